@@ -1,0 +1,15 @@
+#include "runtime/display/display_state.h"
+
+#include <cstdlib>
+
+DisplayState display_state;
+
+void frame_ring_reset() {
+    for (SoftwareFrame& f : display_state.frames) {
+        f.state.store(slot_free);
+        f.frame_number.store(0);
+        std::free(f.pixels);
+        f.pixels = nullptr;
+        f.width = f.height = f.capacity = 0;
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Process start-up: the process-wide state every subsystem expects, the command line,
+// the folders, the time base, the input devices, the threads and the window.
+
+#include <cstdint>
+#include <string>
+
+struct BasicString;
+
+struct StartupState {
+    BasicString* startup_directory = nullptr;  // the current directory at process start
+    BasicString* program_directory = nullptr;  // the executable's folder, made current
+    BasicString* command_string = nullptr;     // the arguments joined by single spaces
+    int saved_argc = 0;
+    char** saved_argv = nullptr;
+    int32_t clock_at_start = 0;        // elapsed_ms() right after a whole wall-clock second
+    int32_t time_of_day_at_start = 0;  // local time of day of that second in ms, or 0
+    int32_t window_resizable = 1;
+};
+extern StartupState startup;
+
+// The bodies of the program and timer threads, registered by the translated program.
+void runtime_set_program(void (*program_body)(), void (*timer_body)());
+
+// The whole start-up; runs the window event loop and returns only if it ever ends.
+int runtime_start(int argc, char** argv);
+
+// Start-up in three stages so that tests can start from a clean runtime without
+// threads or a window: process-wide state (steps 1-21), the threads (step 22), the
+// window and its event loop (steps 23-29).
+void runtime_prepare(int argc, char** argv);
+void runtime_start_threads();
+int runtime_run_window(int argc, char** argv);
+
+// The command-line function: a copy of command_string, or with by_index the argument
+// at that index (0 is the program path), empty outside 0..saved_argc - 1.
+BasicString* command_argument(int32_t index, bool by_index);
+// The same argument as plain text ("" when there is none).
+std::string command_argument_text(int32_t index);
+
+// The current directory as a new string (error 7 / 51 on failure, see errors).
+BasicString* current_directory();
+
+// Joins argv[1..argc-1] with single spaces (step 14).
+std::string join_command_line(int argc, char** argv);
+// The folder part of an executable path (step 12): cut at the last slash or backslash,
+// or just after a drive colon.
+std::string executable_folder(const std::string& path);

@@ -1,0 +1,115 @@
+#pragma once
+// The one header behind which every operating-system service of the runtime lives.
+// The runtime's logic calls only these functions; the Linux implementation talks to
+// the kernel, the C library, SDL2 and the X server. Unit tests switch the services that
+// need a desktop (message boxes, key states) to the headless backend at the bottom.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- time
+
+// Seconds since the epoch, or -1 when the wall clock cannot be read.
+int64_t platform_wall_seconds();
+
+struct LocalTime {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+// Local broken-down time of a wall-clock second; false when it cannot be obtained.
+bool platform_local_time(int64_t wall_seconds, LocalTime& out);
+
+// Milliseconds of wall time elapsed since the process started (never goes backwards).
+int64_t platform_elapsed_ms();
+
+// Sleeps for ms milliseconds; 0 yields the processor once.
+void platform_sleep_ms(int ms);
+
+// ---------------------------------------------------------------- process and files
+
+// Full path of the running executable ("" when unknown).
+std::string platform_executable_path();
+// The current directory; false when it cannot be read.
+bool platform_current_directory(std::string& out);
+// Changes the current directory; false on failure.
+bool platform_change_directory(const std::string& path);
+// Starts a detached thread running body(); false when it could not be started.
+bool platform_start_thread(void (*body)());
+// Ends the process with the exit code (message-box children are ended first).
+[[noreturn]] void platform_exit(int code);
+
+// ---------------------------------------------------------------- message boxes
+
+// Button sets and options, with the values the runtime's callers pass.
+enum : uint32_t {
+    box_ok = 0x0,
+    box_yes_no = 0x4,
+    box_system_modal = 0x1000,
+};
+// Answers, with the values the runtime's callers test.
+enum : int {
+    box_failed = 0,
+    box_answer_ok = 1,
+    box_answer_yes = 6,
+    box_answer_no = 7,
+};
+
+// Shows a modal box with the title, the text (lines split at '\n') and the buttons of
+// flags; blocks until it is answered. Enter picks the default button (OK or Yes),
+// Escape the other one. Callable from any thread. Returns the answer, or box_failed
+// when no box can be shown (no display).
+int platform_message_box(const char* text, const char* title, uint32_t flags);
+
+// ---------------------------------------------------------------- keyboard state
+
+// The keys whose state start-up and the lock-key synchronisation ask about.
+enum class PlatformKey {
+    scroll_lock,
+    caps_lock,
+    num_lock,
+    left_shift,
+    right_shift,
+    left_control,
+    right_control,
+    left_alt,
+    right_alt,
+};
+// Bits of platform_key_state: held down now, and the lock's toggle is on.
+enum : uint16_t {
+    key_state_toggled = 0x0001,
+    key_state_held = 0x8000,
+};
+// The key's current state as the display server sees it (0 when it cannot be asked).
+uint16_t platform_key_state(PlatformKey key);
+// Toggles a lock key (Caps, Num or Scroll Lock) as if it had been pressed and released.
+void platform_toggle_lock_key(PlatformKey key);
+
+// ---------------------------------------------------------------- headless backend
+
+// Every message box shown while the headless backend is on.
+struct RecordedMessageBox {
+    std::string text;
+    std::string title;
+    uint32_t flags = 0;
+};
+
+// While `enabled`, message boxes are recorded instead of shown and answered from
+// `answers` (front first; `default_answer` once it is empty), and key states come from
+// `key_states` instead of the display server. Tests lock `mutex` around their reads.
+struct HeadlessPlatform {
+    bool enabled = false;
+    std::mutex mutex;
+    std::vector<RecordedMessageBox> boxes;
+    std::deque<int> answers;
+    int default_answer = box_answer_ok;
+    uint16_t key_states[9] = {};
+    int lock_toggles = 0;  // calls of platform_toggle_lock_key
+};
+extern HeadlessPlatform headless_platform;
+
+// Switches the headless backend on (clearing what it recorded) or off.
+void platform_use_headless(bool on);

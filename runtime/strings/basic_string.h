@@ -1,0 +1,61 @@
+#pragma once
+// BasicString: the descriptor of every string value, and the core operations of the
+// string store (creation, assignment, concatenation, comparison, freeing, temporaries).
+// Characters are bytes 0..255, counted by `length`, never terminated. The store is used
+// by one thread at a time (start-up, then the program thread) and is not reentrant.
+
+#include <cstdint>
+
+struct FieldBinding;  // a string bound to a field of a file's record buffer
+
+struct BasicString {
+    uint8_t* chars;               // first character; may be null when length is 0
+    int32_t length;
+    uint8_t in_conventional;      // characters live in the conventional string area
+    uint8_t* conv_words;          // the string's descriptor words in that segment, or null
+    uint16_t conv_words_offset;
+    uint32_t list_index;          // slot in the string list of its area
+    uint8_t is_temporary;
+    uint32_t temp_index;          // slot in the temporary list, 0 when not in it
+    uint8_t is_fixed;             // fixed length: assignment pads or truncates
+    uint8_t is_read_only;         // characters belong to someone else
+    FieldBinding* field_binding;  // or null
+};
+
+// Creation.
+BasicString* string_new(uint32_t length, bool temporary);
+BasicString* string_new_conventional(uint32_t length, bool temporary);
+BasicString* string_from_text(const char* text, int32_t length);  // temporary read-only view
+BasicString* string_from_zstr(const char* text);                  // view of strlen(text), 0 for null
+BasicString* string_over_memory(uint8_t* address, int32_t length, bool temporary);  // fixed view
+BasicString* string_make_temporary(BasicString* s);
+
+// Freeing and assignment.
+void string_free(BasicString* s);
+BasicString* string_assign(BasicString* destination, BasicString* source);
+
+// The + operator.
+BasicString* string_concat(BasicString* left, BasicString* right);
+
+// Relational operators: -1 true, 0 false. They never free their operands.
+int32_t string_equal(const BasicString* a, const BasicString* b);
+int32_t string_not_equal(const BasicString* a, const BasicString* b);
+int32_t string_less(const BasicString* a, const BasicString* b);
+int32_t string_greater(const BasicString* a, const BasicString* b);
+int32_t string_less_equal(const BasicString* a, const BasicString* b);
+int32_t string_greater_equal(const BasicString* a, const BasicString* b);
+
+// Temporaries: a statement takes the mark before it runs and releases back to it after.
+uint32_t temporary_mark();
+int32_t release_temporaries(uint32_t mark, int32_t value);
+
+// The program-wide strings made at start-up, in the conventional string area.
+extern BasicString* shared_empty_string;  // length 0
+extern BasicString* shared_blank_string;  // one space
+
+// Prepares an empty store: descriptor pool, heap of 1 MB, lists, temporary list, and the
+// conventional string area inside conventional_memory. Called by start-up and by tests;
+// it forgets every string made before.
+void string_store_reset();
+// Makes shared_empty_string and shared_blank_string.
+void strings_create_shared();

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs every benchmark executable of a build folder, then the whole-program measurements.
+set -euo pipefail
+build_dir=${1:-build-bench}
+for b in "$build_dir"/bench/*_bench; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" --benchmark_min_time=0.2
+done
