@@ -41,6 +41,9 @@ std::string command_argument_text(int32_t index);
 // The current directory as a new string (error 7 / 51 on failure, see errors).
 BasicString* current_directory();
 
+// Step 15: waits for the next whole second of the wall clock and records the time base.
+void take_time_base();
+
 // Joins argv[1..argc-1] with single spaces (step 14).
 std::string join_command_line(int argc, char** argv);
 // The folder part of an executable path (step 12): cut at the last slash or backslash,

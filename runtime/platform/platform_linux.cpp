@@ -121,6 +121,9 @@ int platform_message_box(const char* text, const char* title, uint32_t flags) {
     if (headless_platform.enabled) {
         std::lock_guard<std::mutex> guard(headless_platform.mutex);
         headless_platform.boxes.push_back({text ? text : "", title ? title : "", flags});
+        // Also on standard error, so that a test of a box shown just before the process
+        // ends can still see it.
+        std::fprintf(stderr, "[message box] %s: %s\n", title ? title : "", text ? text : "");
         if (headless_platform.answers.empty()) return headless_platform.default_answer;
         int answer = headless_platform.answers.front();
         headless_platform.answers.pop_front();

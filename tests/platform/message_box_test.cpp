@@ -1,0 +1,86 @@
+// Message boxes on a real X display, answered with XTest keys.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "runtime/platform/platform.h"
+#include "support/x11_test_support.h"
+
+namespace {
+
+struct BoxCase {
+    uint32_t flags;
+    const char* key;
+    int expected;
+};
+
+class RealMessageBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(RealMessageBox, KeyboardAnswersTheBoxFromAnotherThread) {
+    Display* d = test_display();
+    if (!d) GTEST_SKIP() << "no X display";
+    platform_use_headless(false);
+    const BoxCase& c = GetParam();
+    std::string title = "Unhandled Error #5 - varnoos " + std::string(c.key);
+    std::atomic<int> answer{-100};
+    std::thread asker([&] {
+        answer = platform_message_box("Line: 4 (in main module)\nIllegal function call\nContinue?", title.c_str(),
+                                      c.flags);
+    });
+    Window box = wait_for_window_titled(d, title, 10000);
+    ASSERT_NE(box, 0u) << "the box never appeared";
+    // Give the box time to map before it gets the key.
+    pause_ms(300);
+    press_key(d, box, c.key);
+    asker.join();
+    EXPECT_EQ(answer.load(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RealMessageBox,
+                         ::testing::Values(BoxCase{box_system_modal | box_yes_no, "Return", box_answer_yes},
+                                           BoxCase{box_system_modal | box_yes_no, "Escape", box_answer_no},
+                                           BoxCase{box_ok, "Return", box_answer_ok}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) {
+                             return std::string(info.param.flags & box_yes_no ? "YesNo" : "Ok") + info.param.key;
+                         });
+
+TEST(HeadlessMessageBox, RecordsAndAnswersAsScripted) {
+    platform_use_headless(true);
+    headless_platform.answers = {box_answer_no};
+    EXPECT_EQ(platform_message_box("text", "title", box_yes_no), box_answer_no);
+    EXPECT_EQ(platform_message_box("again", "t2", box_ok), box_answer_ok);
+    ASSERT_EQ(headless_platform.boxes.size(), 2u);
+    EXPECT_EQ(headless_platform.boxes[0].title, "title");
+    EXPECT_EQ(headless_platform.boxes[1].text, "again");
+    platform_use_headless(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RealMessageBoxLifetime, BoxGoesAwayWhenTheProcessEndsWhileItIsUp) {
+    Display* d = test_display();
+    if (!d) GTEST_SKIP() << "no X display";
+    const std::string title = "Alert left open";
+    EXPECT_EXIT(
+        {
+            platform_use_headless(false);
+            std::thread([&] { platform_message_box("still up", title.c_str(), box_ok); }).detach();
+            Display* own = XOpenDisplay(nullptr);
+            if (!wait_for_window_titled(own, title, 10000)) _exit(3);
+            platform_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The box was drawn by a child process; it must not outlive the process.
+    Window left = 0;
+    for (int i = 0; i < 100; ++i) {
+        left = wait_for_window_titled(d, title, 20);
+        if (!left) break;
+        pause_ms(20);
+    }
+    EXPECT_EQ(left, 0u);
+}
+
+}  // namespace
