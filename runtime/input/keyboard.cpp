@@ -343,7 +343,6 @@ void feed_buffers(uint32_t code, bool was_held) {
         value = row[key_column_plain + index];
     } else if (is_modifier_code(code)) {
         push_scan_make(modifier_scan_code(code));
-        update_key_flags();
         if (code == key_scroll_lock && !was_held && !m.ctrl) toggle_state_code(key_scroll_lock_on);
         update_key_flags();
         return;
