@@ -88,6 +88,31 @@ uint16_t platform_key_state(PlatformKey key);
 // Toggles a lock key (Caps, Num or Scroll Lock) as if it had been pressed and released.
 void platform_toggle_lock_key(PlatformKey key);
 
+// ---------------------------------------------------------------- key watch
+
+// What the window library does not deliver, read on a connection of our own to the
+// display server: the Pause and Break keys, every raw key press and release (for the
+// keyboard device), and the Scroll Lock key. Reports arrive on the watch's own thread
+// through these hooks, which the runtime registers; the platform layer calls nothing
+// else of the runtime.
+struct PlatformKeyReports {
+    // kind 2, as the window-event hook: a is 100019 (Pause) or 100318 (Break, Ctrl+Pause),
+    // b is 1 for down and -1 for up. Auto-repeat sends further downs without ups.
+    void (*window_event)(int32_t kind, int32_t a, int32_t b) = nullptr;
+    // Every press (repeats too) and release: the PC scan code, bit 8 the extended flag.
+    void (*hardware_key)(uint32_t scan_flags, bool down) = nullptr;
+    // The Scroll Lock key went down (repeats too) or up.
+    void (*scroll_lock)(bool down) = nullptr;
+};
+
+// Watches the window (an X window id) until platform_key_watch_stop; a running watch is
+// stopped first. False when the display cannot be opened.
+bool platform_key_watch_start(uint64_t window, const PlatformKeyReports& reports);
+// Stops the watch thread and closes its connection; nothing when none runs.
+void platform_key_watch_stop();
+// The PC scan code of an X keycode (evdev numbering), extended flag as bit 8; 0 for none.
+uint32_t platform_scan_code(uint32_t keycode);
+
 // ---------------------------------------------------------------- headless backend
 
 // Every message box shown while the headless backend is on.
