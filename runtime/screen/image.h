@@ -175,6 +175,9 @@ int32_t dest_get();
 int32_t source_get();
 int32_t visible_get();
 
+// Recomputes the cached record pointers of the three selections from their slots.
+void refresh_selection_pointers();
+
 // The visible page's record, or null. Call with the screen lock held (frame composer).
 ImageRecord* visible_page_record();
 

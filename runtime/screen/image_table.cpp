@@ -89,13 +89,6 @@ void apply_mode_defaults(ImageRecord& r, const ModeSettings& m) {
     set_print_region(r);
 }
 
-void refresh_selection_pointers() {
-    ImageTable& t = image_table;
-    t.visible_record = t.visible_page ? &t.records[t.visible_page] : nullptr;
-    t.dest_record = t.dest_image ? &t.records[t.dest_image] : nullptr;
-    t.source_record = t.source_image ? &t.records[t.source_image] : nullptr;
-}
-
 bool grow_records() {
     ImageTable& t = image_table;
     int64_t wanted = static_cast<int64_t>(t.capacity) + image_table_growth;
@@ -138,6 +131,13 @@ void free_table_storage() {
 }
 
 }  // namespace
+
+void refresh_selection_pointers() {
+    ImageTable& t = image_table;
+    t.visible_record = t.visible_page ? &t.records[t.visible_page] : nullptr;
+    t.dest_record = t.dest_image ? &t.records[t.dest_image] : nullptr;
+    t.source_record = t.source_image ? &t.records[t.source_image] : nullptr;
+}
 
 // ---------------------------------------------------------------- table
 

@@ -28,8 +28,7 @@ struct TextSize {
 void select_all(int32_t slot) {
     ImageTable& t = image_table;
     t.visible_page = t.dest_image = t.source_image = slot;
-    ImageRecord* r = slot ? &image_record(slot) : nullptr;
-    t.visible_record = t.dest_record = t.source_record = r;
+    refresh_selection_pointers();
 }
 
 // The text grid that page 0 shows now: cells of a text page, font cells of a pixel page.
@@ -58,9 +57,7 @@ void free_pages_above_zero() {
     }
     t.page_count = 1;
     t.last_active_page = 0;
-    t.visible_record = t.visible_page ? &image_record(t.visible_page) : nullptr;
-    t.dest_record = t.dest_image ? &image_record(t.dest_image) : nullptr;
-    t.source_record = t.source_image ? &image_record(t.source_image) : nullptr;
+    refresh_selection_pointers();
 }
 
 int32_t text_font_for(int32_t columns, int32_t rows) {
