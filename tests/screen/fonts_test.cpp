@@ -87,10 +87,11 @@ TEST(EmbeddedData, GlyphAOfBothFontsCellByCell) {
 
 // ---------------------------------------------------------------- fonts
 
-BasicString text_of(const std::string& s) {
+// A string over characters that outlive it (literals, or text the caller keeps).
+BasicString text_of(const char* s) {
     BasicString b{};
-    b.chars = reinterpret_cast<uint8_t*>(const_cast<char*>(s.data()));
-    b.length = static_cast<int32_t>(s.size());
+    b.chars = reinterpret_cast<uint8_t*>(const_cast<char*>(s));
+    b.length = static_cast<int32_t>(std::strlen(s));
     return b;
 }
 
@@ -220,9 +221,8 @@ TEST_F(FontTest, LoadFontChecksHeightOptionsAndFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " height " << c.height << " options "
                                         << (c.options ? c.options : "(none)"));
-        BasicString name = text_of(c.file);
-        std::string option_text = c.options ? c.options : "";
-        BasicString options = text_of(option_text);
+        BasicString name = text_of(c.file.c_str());
+        BasicString options = text_of(c.options ? c.options : "");
         EXPECT_EQ(load_font(&name, c.height, &options, c.options != nullptr), c.result);
         EXPECT_EQ(take_error(), c.error);
     }
