@@ -40,6 +40,7 @@ int32_t font_cell_height(uint32_t font);
 // 8, 9, 14, 15, 16, 17 or a loaded font in use.
 bool font_is_valid(uint32_t font);
 
+// On a text page it may wait for the frame composer: call it without the screen lock held.
 void set_font(int32_t font, int32_t handle, bool handle_given);
 int32_t font_width_of(int32_t font, bool font_given);
 int32_t font_height_of(int32_t font, bool font_given);
