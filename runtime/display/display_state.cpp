@@ -13,3 +13,5 @@ void frame_ring_reset() {
         f.width = f.height = f.capacity = 0;
     }
 }
+
+void compose_software_frame() {}

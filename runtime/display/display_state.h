@@ -39,5 +39,9 @@ struct DisplayState {
 };
 extern DisplayState display_state;
 
+// Turns the visible page into a frame in the ring (housekeeping thread, or the program
+// thread while automatic display is off).
+void compose_software_frame();
+
 // Step 1 of start-up: every slot free, frame number 0, no pixels, sizes 0.
 void frame_ring_reset();

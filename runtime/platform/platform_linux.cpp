@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <pthread.h>
+#include <sys/wait.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -98,40 +100,26 @@ bool platform_start_thread(void (*body)()) {
 
 // ---------------------------------------------------------------- message boxes
 
+// A box is shown by a process of its own: the running executable started afresh with
+// the box's texts in its environment. A child that was only forked would inherit the
+// locks that this process's other threads hold inside Xlib at that moment and could
+// hang on its first X call. The box process dies with the thread that waits for it,
+// and it passes the same rule on to the child in which the box library draws.
+
 namespace {
 
 std::mutex message_box_mutex;
-// Set on the thread that is showing a box: SDL draws the box in a forked child, which
-// must not outlive the process when it ends while the box is up.
 thread_local bool showing_message_box = false;
 
 void end_child_with_parent() {
     if (showing_message_box) prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
-const bool fork_handler_installed = [] {
-    pthread_atfork(nullptr, nullptr, end_child_with_parent);
-    return true;
-}();
+constexpr const char* box_marker = "VARNO_MESSAGE_BOX";
 
-}  // namespace
-
-int platform_message_box(const char* text, const char* title, uint32_t flags) {
+// Shows the box in this process with the box library and returns the answer.
+int show_box_here(const char* text, const char* title, uint32_t flags) {
     bool yes_no = (flags & 0xF) == box_yes_no;
-    if (headless_platform.enabled) {
-        std::lock_guard<std::mutex> guard(headless_platform.mutex);
-        headless_platform.boxes.push_back({text ? text : "", title ? title : "", flags});
-        // Also on standard error, so that a test of a box shown just before the process
-        // ends can still see it.
-        std::fprintf(stderr, "[message box] %s: %s\n", title ? title : "", text ? text : "");
-        if (headless_platform.answers.empty()) return headless_platform.default_answer;
-        int answer = headless_platform.answers.front();
-        headless_platform.answers.pop_front();
-        return answer;
-    }
-
-    std::lock_guard<std::mutex> guard(message_box_mutex);
-    (void)fork_handler_installed;
     SDL_MessageBoxButtonData buttons[2];
     int button_count;
     if (yes_no) {
@@ -145,12 +133,10 @@ int platform_message_box(const char* text, const char* title, uint32_t flags) {
     }
     SDL_MessageBoxData data{};
     data.flags = SDL_MESSAGEBOX_INFORMATION;
-    data.window = nullptr;
-    data.title = title ? title : "";
-    data.message = text ? text : "";
+    data.title = title;
+    data.message = text;
     data.numbuttons = button_count;
     data.buttons = buttons;
-    data.colorScheme = nullptr;
 
     int pressed = -1;
     showing_message_box = true;
@@ -160,6 +146,71 @@ int platform_message_box(const char* text, const char* title, uint32_t flags) {
     // A box closed by the window manager answers as its Escape button would.
     if (pressed < 0) return yes_no ? box_answer_no : box_answer_ok;
     return pressed;
+}
+
+// Runs before main in every program that links the runtime: in a box process it shows
+// the box and leaves with the answer as its exit code.
+const bool box_process = [] {
+    pthread_atfork(nullptr, nullptr, end_child_with_parent);
+    if (!std::getenv(box_marker)) return false;
+    const char* text = std::getenv("VARNO_MESSAGE_BOX_TEXT");
+    const char* title = std::getenv("VARNO_MESSAGE_BOX_TITLE");
+    const char* flags = std::getenv("VARNO_MESSAGE_BOX_FLAGS");
+    int answer = show_box_here(text ? text : "", title ? title : "",
+                               flags ? static_cast<uint32_t>(std::strtoul(flags, nullptr, 10)) : 0);
+    _exit(answer);
+}();
+
+int show_box_in_own_process(const char* text, const char* title, uint32_t flags) {
+    // Everything the child needs is made before the fork: between fork and exec only
+    // async-signal-safe calls are allowed.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "VARNO_MESSAGE_BOX", 17) != 0) environment.emplace_back(*e);
+    }
+    environment.push_back(std::string(box_marker) + "=1");
+    environment.push_back(std::string("VARNO_MESSAGE_BOX_TEXT=") + text);
+    environment.push_back(std::string("VARNO_MESSAGE_BOX_TITLE=") + title);
+    environment.push_back("VARNO_MESSAGE_BOX_FLAGS=" + std::to_string(flags));
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char name[] = "varnoos-message-box";
+    char* argv[] = {name, nullptr};
+    pid_t parent = getpid();
+
+    pid_t child = fork();
+    if (child < 0) return box_failed;
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(box_failed);
+        execve("/proc/self/exe", argv, envp.data());
+        _exit(box_failed);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return box_failed;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : box_failed;
+}
+
+}  // namespace
+
+int platform_message_box(const char* text, const char* title, uint32_t flags) {
+    if (headless_platform.enabled) {
+        std::lock_guard<std::mutex> guard(headless_platform.mutex);
+        headless_platform.boxes.push_back({text ? text : "", title ? title : "", flags});
+        // Also on standard error, so that a test of a box shown just before the process
+        // ends can still see it.
+        std::fprintf(stderr, "[message box] %s: %s\n", title ? title : "", text ? text : "");
+        if (headless_platform.answers.empty()) return headless_platform.default_answer;
+        int answer = headless_platform.answers.front();
+        headless_platform.answers.pop_front();
+        return answer;
+    }
+    (void)box_process;
+    std::lock_guard<std::mutex> guard(message_box_mutex);
+    return show_box_in_own_process(text ? text : "", title ? title : "", flags);
 }
 
 void platform_use_headless(bool on) {

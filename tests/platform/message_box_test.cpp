@@ -64,6 +64,8 @@ TEST(RealMessageBoxLifetime, BoxGoesAwayWhenTheProcessEndsWhileItIsUp) {
     Display* d = test_display();
     if (!d) GTEST_SKIP() << "no X display";
     const std::string title = "Alert left open";
+    // Other tests of this process leave X threads running; the child must start afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             platform_use_headless(false);

@@ -1,0 +1,67 @@
+#pragma once
+// The statement frame: what runs after every translated statement. When nothing is
+// pending it costs the release of the statement's temporaries and one test of
+// check_pending; everything else happens in statement_check.
+
+#include <cstdint>
+
+#include "runtime/lifecycle/flags.h"
+#include "runtime/lifecycle/program_end.h"
+#include "runtime/strings/basic_string.h"
+
+// The temporary mark taken when the main program starts; every statement releases the
+// temporary list back to it.
+extern uint32_t statement_mark;
+
+// Runs when check_pending is set: parks on exit, holds while suspended, reports a
+// pending error with the statement's line, or dispatches trapped events.
+void statement_check(int32_t line, int32_t include_line, const char* include_name);
+
+// Runs the handlers of due button, key and timer traps.
+void dispatch_traps();
+
+// The translator numbers the program's trap handlers; handler n is handlers[n]
+// (0 means none). A program without handlers registers nothing.
+using TrapHandler = void (*)(int64_t argument);
+void register_trap_handlers(const TrapHandler* handlers, int32_t count);
+
+// One pass of the timer thread at time `now` (seconds): marks due timer traps.
+void timer_traps_tick(double now);
+// The timer thread: marks due timer traps every millisecond until the exit request.
+void timer_thread_body();
+
+// The prologue before the program's variables are made: the floating-point signal
+// handler, the statement mark and the scope lock.
+void program_prologue();
+// After the variables: a program started to take over from another one reads the
+// hand-over file here. Chaining is not part of this runtime yet, so it returns at once.
+void chain_handover_check();
+
+inline bool check_is_pending() {
+    return runtime_flags.check_pending.load(std::memory_order_relaxed) != 0;
+}
+
+// After a print, title or other plain statement.
+inline void frame_after_statement(int32_t line) {
+    release_temporaries(statement_mark, 0);
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+}
+
+// After a line input statement, which returns early when the process is to end.
+inline void frame_after_line_input(int32_t line) {
+    if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) park_program_thread();
+    frame_after_statement(line);
+}
+
+// After a clear-screen statement, which makes no temporaries.
+inline void frame_after_clear(int32_t line) {
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+}
+
+// A block IF on a string comparison: true when the block is to be entered. An error
+// raised by the comparison enters the block and is reported at the IF's line first.
+inline bool frame_block_if(int32_t line, int32_t comparison) {
+    if (release_temporaries(statement_mark, comparison) == 0 && !error_pending()) return false;
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The few statement shapes the translated program is made of, as the translator emits
+// them: printing one string item with a line end, a line input with a prompt, and the
+// string literal.
+
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/strings/basic_string.h"
+
+// A string literal: a temporary read-only view of the text, no copy.
+template <size_t N>
+inline BasicString* literal(const char (&text)[N]) {
+    return string_from_text(text, static_cast<int32_t>(N - 1));
+}
+
+// PRINT item: a fresh variable receives the item, which is fitted to the line, printed,
+// and followed by the line end.
+void print_item(BasicString* item);
+// PRINT with nothing: only the line end.
+void print_empty_line();
+
+// LINE INPUT "prompt"; variable — for a string variable.
+void line_input_string(BasicString* prompt, BasicString* target);
+// LINE INPUT "prompt"; variable% — for a 16-bit integer variable.
+void line_input_int16(BasicString* prompt, int16_t* target);

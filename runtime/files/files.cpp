@@ -1,0 +1,3 @@
+#include "runtime/files/files.h"
+
+void close_all_files() {}
