@@ -15,3 +15,5 @@ void frame_ring_reset() {
 }
 
 void compose_software_frame() {}
+void renderer_reset() {}
+void fill_mode10_table() {}

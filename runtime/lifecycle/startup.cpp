@@ -2,15 +2,27 @@
 
 #include <cstring>
 
+#include "runtime/display/display_state.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/lifecycle/devices.h"
 #include "runtime/lifecycle/errors.h"
 #include "runtime/lifecycle/flags.h"
+#include "runtime/lifecycle/housekeeping.h"
 #include "runtime/lifecycle/lists.h"
+#include "runtime/lifecycle/runtime_lists.h"
+#include "runtime/lifecycle/traps.h"
 #include "runtime/platform/platform.h"
+#include "runtime/screen/font_data.h"
+#include "runtime/screen/fonts.h"
+#include "runtime/screen/image.h"
 #include "runtime/strings/basic_string.h"
 
 StartupState startup;
 
 namespace {
+
+void (*program_thread_body)() = nullptr;
+void (*timer_thread_body_entry)() = nullptr;
 
 BasicString* new_string_from(const std::string& text, bool temporary) {
     BasicString* s = string_new(static_cast<uint32_t>(text.size()), temporary);
@@ -83,4 +95,47 @@ void take_time_base() {
     } else {
         startup.time_of_day_at_start = 0;
     }
+}
+
+void runtime_set_program(void (*program_body)(), void (*timer_body)()) {
+    program_thread_body = program_body;
+    timer_thread_body_entry = timer_body;
+}
+
+void runtime_prepare(int argc, char** argv) {
+    frame_ring_reset();                                                        // 1
+    renderer_reset();                                                          // 2
+    startup.window_resizable = 1;                                              // 3
+    runtime_lists_create();                                                    // 4
+    seed_key_traps();                                                          // 5
+    fonts_reset();                                                             // 6
+    image_table_reset();                                                       // 7
+    store_init();                                                              // 8
+    // 9: the conventional string area lives in conventional memory, which starts
+    // zero-filled; the string store places its segment and marks there.
+    std::memset(conventional_memory, 0, conventional_memory_size);
+    conv_store16(bios_keyboard_head, 0x001E);
+    conv_store16(bios_keyboard_tail, 0x001E);
+    string_store_reset();
+    strings_create_shared();                                                   // 10
+    startup.startup_directory = current_directory();                           // 11
+    platform_change_directory(executable_folder(platform_executable_path()));  // 12
+    startup.program_directory = current_directory();                           // 13
+    startup.saved_argc = argc;                                                 // 14
+    startup.saved_argv = argv;
+    startup.command_string = new_string_from(join_command_line(argc, argv), false);
+    take_time_base();                                                          // 15
+    seed_startup_keys();                                                       // 16
+    load_glyphs_and_palettes();                                                // 17
+    fill_mode10_table();                                                       // 18
+    screen_first_page();                                                       // 19, 20
+    devices_describe_standard();                                               // 21
+    store_bios_ticks();
+}
+
+void runtime_start_threads() {
+    if (program_thread_body) platform_start_thread(program_thread_body);
+    if (timer_thread_body_entry) platform_start_thread(timer_thread_body_entry);
+    runtime_flags.display_thread_started.store(1);
+    platform_start_thread(housekeeping_thread_body);
 }
