@@ -30,11 +30,15 @@ BasicString* string_from_zstr(const char* text);                  // view of str
 BasicString* string_over_memory(uint8_t* address, int32_t length, bool temporary);  // fixed view
 BasicString* string_make_temporary(BasicString* s);
 
-// Freeing and assignment.
+// Freeing and assignment. The destination of an assignment is a string variable (heap or
+// conventional) or a fixed view; while a run-time error is pending, or when a string is
+// assigned to itself, the destination is returned unchanged. A temporary source is
+// consumed: stolen when it lies in the destination's area, freed after copying otherwise.
 void string_free(BasicString* s);
 BasicString* string_assign(BasicString* destination, BasicString* source);
 
-// The + operator.
+// The + operator. With an empty operand the other operand itself is returned; otherwise a
+// new temporary, and the temporary operands are freed.
 BasicString* string_concat(BasicString* left, BasicString* right);
 
 // Relational operators: -1 true, 0 false. They never free their operands.
