@@ -38,7 +38,10 @@ void string_free(BasicString* s);
 BasicString* string_assign(BasicString* destination, BasicString* source);
 
 // The + operator. With an empty operand the other operand itself is returned; otherwise a
-// new temporary, and the temporary operands are freed.
+// new temporary, and the temporary operands are freed. The result of a variable + text,
+// when the variable's characters end the heap, is a read-only temporary over the
+// variable's characters and the text written behind them; assigned back to the variable
+// it costs no copy.
 BasicString* string_concat(BasicString* left, BasicString* right);
 
 // Relational operators: -1 true, 0 false. They never free their operands.
@@ -48,6 +51,11 @@ int32_t string_less(const BasicString* a, const BasicString* b);
 int32_t string_greater(const BasicString* a, const BasicString* b);
 int32_t string_less_equal(const BasicString* a, const BasicString* b);
 int32_t string_greater_equal(const BasicString* a, const BasicString* b);
+
+// Code that writes a string variable's characters in place without the store (the MID$
+// statement) calls this first: the result of a + just made from that variable may still
+// share its characters.
+void string_before_write(BasicString* destination);
 
 // Temporaries: a statement takes the mark before it runs and releases back to it after.
 uint32_t temporary_mark();

@@ -296,6 +296,56 @@ void assign_growing(BasicString* d, const BasicString* source) {
     if (set_fill) area.fill_mark = static_cast<uint32_t>(new_end);
 }
 
+bool is_heap_string(const BasicString* s) { return !s->is_fixed && !s->is_read_only && !s->in_conventional; }
+
+// Gives the pending view characters of its own at the fill mark, as an ordinary heap
+// temporary. Its base is still the last heap string and still where it was; while room
+// is made the base covers the view's extra bytes, so that compaction moves them along.
+void settle_view() {
+    BasicString* view = string_store.pending_view;
+    if (!view) return;
+    BasicString* base = string_store.view_base;
+    string_store.pending_view = nullptr;
+    string_store.view_base = nullptr;
+    StringHeap& heap = string_store.heap;
+    int32_t base_length = base->length;
+    base->length = view->length;
+    uint64_t needed = uint64_t(view->length) + string_spare_bytes;
+    if (heap.fill_mark + needed > heap.size) heap_make_room(needed);
+    view->chars = heap.base + heap.fill_mark;
+    heap.fill_mark += static_cast<uint32_t>(needed);
+    std::memcpy(view->chars, base->chars, static_cast<size_t>(view->length));
+    base->length = base_length;
+    view->is_read_only = 0;
+    list_append(string_store.heap_list, view, error_heap_list);
+}
+
+// The + of a variable that is the last heap string and a non-empty right operand that
+// fits behind it: no copy of the variable.
+BasicString* concat_in_place(BasicString* left, BasicString* right) {
+    StringHeap& heap = string_store.heap;
+    StringList& list = string_store.heap_list;
+    if (left->is_temporary || !is_heap_string(left) || left->list_index + 1 != list.count ||
+        list.slots[left->list_index] != left) {
+        return nullptr;
+    }
+    uint64_t end = uint64_t(left->chars - heap.base) + uint64_t(left->length);
+    if (end + uint64_t(right->length) > heap.size) return nullptr;
+    // Nothing lives behind the last heap string: the right operand's bytes go there.
+    std::memcpy(left->chars + left->length, right->chars, static_cast<size_t>(right->length));
+    BasicString* view = take_descriptor();
+    view->chars = left->chars;
+    view->length = left->length + right->length;
+    view->is_read_only = 1;
+    add_temporary(view);
+    uint32_t view_end = static_cast<uint32_t>(end) + static_cast<uint32_t>(right->length);
+    if (heap.fill_mark < view_end) heap.fill_mark = view_end;
+    string_store.pending_view = view;
+    string_store.view_base = left;
+    if (right->is_temporary) string_free(right);
+    return view;
+}
+
 void release_structures() {
     StringStore& st = string_store;
     for (BasicString* block : st.pool.blocks) std::free(block);
@@ -311,6 +361,7 @@ void release_structures() {
 // ---------------------------------------------------------------- creation
 
 BasicString* string_new(uint32_t length, bool temporary) {
+    settle_view();
     StringHeap& heap = string_store.heap;
     // The length is a signed 32-bit count; a longer string cannot be held.
     if (length > INT32_MAX) critical(error_heap_growth);
@@ -382,6 +433,13 @@ BasicString* string_make_temporary(BasicString* s) {
 void string_unbind_field(BasicString*) {}
 
 void string_free(BasicString* s) {
+    if (s == string_store.pending_view) {
+        string_store.pending_view = nullptr;
+        string_store.view_base = nullptr;
+    } else if (is_heap_string(s)) {
+        // Freeing a heap string moves the fill mark and may free the view's base.
+        settle_view();
+    }
     if (s->field_binding) string_unbind_field(s);
     if (s->temp_index) {
         StringList& temps = string_store.temporaries;
@@ -416,6 +474,18 @@ BasicString* string_assign(BasicString* d, BasicString* source) {
     // Nothing of a failed statement is stored. A string assigned to itself keeps its value;
     // it must not be stolen from or freed by its own assignment.
     if (error_pending() || d == source) return d;
+    if (source == string_store.pending_view) {
+        if (d == string_store.view_base) {
+            // s$ = s$ + "x": the characters are in place already; the base is the last
+            // heap string and ends where the view ends.
+            d->length = source->length;
+            string_free(source);
+            string_store.heap.fill_mark = static_cast<uint32_t>(d->chars - string_store.heap.base) +
+                                          static_cast<uint32_t>(d->length);
+            return d;
+        }
+    }
+    settle_view();
 
     if (d->is_fixed) {
         if (source->length >= d->length) {
@@ -458,6 +528,8 @@ BasicString* string_concat(BasicString* left, BasicString* right) {
     if (left->length == 0) return right;
     uint64_t total = uint64_t(left->length) + uint64_t(right->length);
     if (total > INT32_MAX) critical(error_heap_growth);
+    settle_view();
+    if (BasicString* view = concat_in_place(left, right)) return view;
     // Making room for the result may move both operands: their characters are read after.
     BasicString* result = string_new(static_cast<uint32_t>(total), true);
     std::memcpy(result->chars, left->chars, static_cast<size_t>(left->length));
@@ -488,6 +560,10 @@ int32_t string_less_equal(const BasicString* a, const BasicString* b) { return ~
 int32_t string_greater_equal(const BasicString* a, const BasicString* b) { return ~string_less(a, b); }
 
 // ---------------------------------------------------------------- temporaries
+
+void string_before_write(BasicString* destination) {
+    if (destination == string_store.view_base) settle_view();
+}
 
 uint32_t temporary_mark() { return string_store.temporaries.count; }
 

@@ -58,6 +58,12 @@ struct StringStore {
     ConventionalArea conventional;
     StringList conventional_list;
     StringList temporaries;
+    // A concatenation onto the last heap string (s$ + "x") writes the right operand into
+    // the free bytes behind it and returns a read-only temporary view over both: the
+    // view's base keeps its own length. Assigning the view back to its base only takes the
+    // new length; any other store operation first gives the view characters of its own.
+    BasicString* pending_view = nullptr;
+    BasicString* view_base = nullptr;
     // How often the heap was compacted and enlarged (diagnostics and tests).
     uint64_t compactions = 0;
     uint64_t growths = 0;

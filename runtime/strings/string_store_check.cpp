@@ -97,6 +97,23 @@ std::string check_temporaries() {
     return "";
 }
 
+// A pending view covers its base, the last heap string, and bytes behind it that the
+// fill mark keeps free.
+std::string check_view() {
+    const BasicString* view = string_store.pending_view;
+    const BasicString* base = string_store.view_base;
+    if (!view && !base) return "";
+    if (!view || !base) return "pending view without its base, or the other way round";
+    const StringHeap& heap = string_store.heap;
+    const StringList& list = string_store.heap_list;
+    if (!view->is_temporary || !view->is_read_only || view->length < 0) return "pending view is not a read-only temporary";
+    if (base->list_index + 1 != list.count || list.slots[base->list_index] != base) return "view base is not the last heap string";
+    if (view->chars != base->chars || view->length < base->length) return "pending view does not cover its base";
+    uint64_t end = static_cast<uint64_t>(view->chars - heap.base) + static_cast<uint64_t>(view->length);
+    if (end > heap.fill_mark) return describe("pending view reaches past the fill mark", end, heap.fill_mark);
+    return "";
+}
+
 std::string check_pool() {
     const DescriptorPool& pool = string_store.pool;
     if (pool.free_count > pool.free_capacity) return "free stack overfull";
@@ -125,7 +142,7 @@ std::string string_store_check_words(const BasicString* s) {
 }
 
 std::string string_store_check() {
-    for (std::string (*part)() : {check_pool, check_temporaries, check_heap, check_conventional}) {
+    for (std::string (*part)() : {check_pool, check_temporaries, check_heap, check_conventional, check_view}) {
         std::string broken = part();
         if (!broken.empty()) return broken;
     }

@@ -68,6 +68,7 @@ public:
 
     std::string failure;
     uint64_t statements = 0;
+    uint64_t views = 0;  // + results made in place behind their variable
     uint64_t compactions = 0, growths = 0, conventional_compactions = 0;
     uint64_t ops() const { return ops_; }
 
@@ -79,6 +80,8 @@ private:
     uint64_t ops_ = 0;
     uint8_t outside_field_[10] = {};
     int big_countdown_ = 0;
+    size_t builder_ = 0;
+    int append_run_ = 0;
 
     static constexpr int heap_vars = 14;
     static constexpr int conventional_vars = 4;
@@ -262,10 +265,15 @@ private:
     void statement() {
         uint32_t mark = temporary_mark();
         ++ops_;
-        int kind = static_cast<int>(pick(100));
+        bool in_run = append_run_ > 0;
+        int kind = in_run ? (--append_run_, 0) : static_cast<int>(pick(100));
         if (kind < 25) {
-            // v = v + literal: the way a program builds a string character by character.
-            Variable& v = vars_[pick(vars_.size())];
+            // Appends often come in runs, as from a loop.
+            if (!in_run && chance(20)) append_run_ = static_cast<int>(pick(12));
+            // v = v + literal: the way a program builds a string character by character,
+            // mostly into the same variable for a while, as a loop does.
+            if (chance(3)) builder_ = pick(vars_.size());
+            Variable& v = chance(80) ? vars_[builder_] : vars_[pick(vars_.size())];
             if (v.value.size() > 4000) {
                 assign(v, leaf(nullptr));
             } else {
@@ -276,7 +284,14 @@ private:
                 Operand sum{string_concat(v.s, lit.s), v.value + lit.value};
                 ++ops_;
                 if (n == 0) remember_if_temporary(lit);
-                assign(v, sum);
+                if (sum.s == string_store.pending_view) {
+                    ++views;
+                    std::string broken = string_store_check();
+                    if (!broken.empty()) fail("after + in place: " + broken);
+                }
+                if (chance(30)) intervene(sum.s);
+                expect_value(sum.s, sum.value, "v + literal");
+                assign(chance(80) ? v : vars_[pick(vars_.size())], sum);
             }
         } else if (kind < 70) {
             Variable& v = vars_[pick(vars_.size())];
@@ -304,6 +319,33 @@ private:
         ++ops_;
         pending_.clear();
         if (temporary_mark() > mark) fail("release left temporaries above the mark");
+    }
+
+    // Store work between a + and the assignment of its result (which may be the variable
+    // itself, when nothing was appended: that one stays).
+    void intervene(const BasicString* result) {
+        switch (pick(3)) {
+            case 0:
+                remember_if_temporary(leaf(nullptr));
+                break;
+            case 1: {
+                uint32_t n = static_cast<uint32_t>(pick(chance(10) ? 400000 : 200));
+                BasicString* t = string_new(n, true);
+                ++ops_;
+                std::string value(n, 'i');
+                if (n) std::memset(t->chars, 'i', n);
+                remember_if_temporary({t, value});
+                break;
+            }
+            default: {
+                Variable& w = vars_[pick(heap_vars)];
+                if (w.s == result) break;
+                string_free(w.s);
+                w.s = string_new(0, false);
+                w.value.clear();
+                ops_ += 2;
+            }
+        }
     }
 
     void compare_statement() {
@@ -400,12 +442,14 @@ TEST(StringStoreRandom, MatchesAPlainModelThroughCompactionAndGrowth) {
     run.run(target);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(run.failure, "") << "seed " << seed;
+    std::printf("%llu in-place + results; ", static_cast<unsigned long long>(run.views));
     std::printf("%llu operations in %llu statements, %.1f s: %llu compactions, %llu growths, "
                 "%llu conventional compactions\n",
                 static_cast<unsigned long long>(run.ops()), static_cast<unsigned long long>(run.statements), seconds,
                 static_cast<unsigned long long>(run.compactions), static_cast<unsigned long long>(run.growths),
                 static_cast<unsigned long long>(run.conventional_compactions));
     EXPECT_GE(run.ops(), target);
+    EXPECT_GE(run.views, 1000u);
     EXPECT_GE(run.compactions, 100u);
     EXPECT_GE(run.growths, 20u);
     EXPECT_GE(run.conventional_compactions, 20u);

@@ -495,3 +495,97 @@ TEST(StoreCritical, OutOfMemoryEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- + in place
+
+class InPlaceConcat : public StringStoreTest {
+protected:
+    // s$ = "base" with s$ the last heap string, then a pending s$ + "+tail".
+    void SetUp() override {
+        StringStoreTest::SetUp();
+        earlier = variable("earlier");
+        s = variable("base");
+        mark = temporary_mark();
+        view = string_concat(s, literal("+tail"));
+        ASSERT_EQ(view, string_store.pending_view);
+        ASSERT_EQ(view->chars, s->chars);
+        ASSERT_EQ(string_store_check(), "");
+    }
+    void TearDown() override {
+        release_temporaries(mark, 0);
+        StringStoreTest::TearDown();
+    }
+    BasicString* earlier = nullptr;
+    BasicString* s = nullptr;
+    BasicString* view = nullptr;
+    uint32_t mark = 0;
+};
+
+TEST_F(InPlaceConcat, AppendingToTheLastStringNeverCopiesIt) {
+    string_assign(s, view);
+    uint8_t* place = s->chars;
+    std::string expected = "base+tail";
+    for (int i = 0; i < 1000; ++i) {
+        string_assign(s, string_concat(s, literal("x")));
+        release_temporaries(mark, 0);
+        expected += 'x';
+    }
+    EXPECT_EQ(text_of(s), expected);
+    EXPECT_EQ(s->chars, place);
+    EXPECT_EQ(string_store.heap.fill_mark, static_cast<uint32_t>(place - string_store.heap.base) + expected.size());
+    EXPECT_EQ(string_store.pending_view, nullptr);
+}
+
+TEST_F(InPlaceConcat, AnyOtherStoreWorkGivesTheResultItsOwnCharacters) {
+    // A string too big for the heap: compaction and growth run while the result waits.
+    BasicString* big = string_new(3 * string_store.heap.size, true);
+    EXPECT_EQ(string_store.pending_view, nullptr);
+    EXPECT_GE(string_store.growths, 1u);
+    EXPECT_FALSE(view->is_read_only);
+    EXPECT_NE(view->chars, s->chars);
+    EXPECT_EQ(text_of(view), "base+tail");
+    EXPECT_EQ(text_of(s), "base");
+    EXPECT_EQ(string_store_check(), "");
+    string_free(big);
+}
+
+TEST_F(InPlaceConcat, TheResultKeepsItsValueWhenItsVariableChanges) {
+    BasicString* other = string_new(0, false);  // settles the result first
+    string_assign(s, literal("xy"));
+    EXPECT_EQ(text_of(view), "base+tail");
+    string_assign(other, view);
+    EXPECT_EQ(text_of(other), "base+tail");
+    EXPECT_EQ(text_of(s), "xy");
+}
+
+TEST_F(InPlaceConcat, AssigningTheResultElsewhereLeavesTheVariable) {
+    string_assign(earlier, view);
+    EXPECT_EQ(text_of(earlier), "base+tail");
+    EXPECT_EQ(text_of(s), "base");
+    EXPECT_EQ(string_store.pending_view, nullptr);
+}
+
+TEST_F(InPlaceConcat, WritersOfTheVariableSettleTheResultFirst) {
+    string_before_write(s);
+    EXPECT_EQ(string_store.pending_view, nullptr);
+    s->chars[0] = 'B';  // as the MID$ statement writes
+    EXPECT_EQ(text_of(view), "base+tail");
+    EXPECT_EQ(text_of(s), "Base");
+}
+
+TEST_F(InPlaceConcat, AResultReleasedUnusedLeavesTheVariable) {
+    release_temporaries(mark, 0);
+    EXPECT_EQ(string_store.pending_view, nullptr);
+    EXPECT_EQ(text_of(s), "base");
+    BasicString* next = variable("next");
+    EXPECT_EQ(text_of(next), "next");
+    EXPECT_EQ(text_of(s), "base");
+    // Freeing the variable while a result over it waits gives the result its own copy.
+    BasicString* again = string_concat(s, literal("?"));
+    string_free(s);
+    EXPECT_EQ(text_of(again), "base?");
+}
+
+}  // namespace
