@@ -506,7 +506,9 @@ protected:
     void SetUp() override {
         StringStoreTest::SetUp();
         earlier = variable("earlier");
+        BasicString* gap = variable(std::string(100, 'g'));
         s = variable("base");
+        string_free(gap);  // compaction will move s down
         mark = temporary_mark();
         view = string_concat(s, literal("+tail"));
         ASSERT_EQ(view, string_store.pending_view);
