@@ -553,6 +553,22 @@ TEST_F(InPlaceConcat, AnyOtherStoreWorkGivesTheResultItsOwnCharacters) {
     string_free(big);
 }
 
+TEST_F(InPlaceConcat, ARoomlessResultMovesWithItsVariableThroughCompaction) {
+    release_temporaries(mark, 0);
+    // s$ grows in place to ten bytes before the heap end; its + result then fills the
+    // heap, and giving the result its own characters needs a compaction that moves s$.
+    uint32_t length = string_store.heap.size - static_cast<uint32_t>(s->chars - string_store.heap.base) - 10;
+    std::string value(length, 's');
+    string_assign(s, string_from_text(value.data(), static_cast<int32_t>(length)));
+    view = string_concat(s, literal("+tail"));
+    ASSERT_EQ(view, string_store.pending_view);
+    uint8_t* place = s->chars;
+    string_new(0, true);
+    EXPECT_NE(s->chars, place);
+    EXPECT_EQ(text_of(view), value + "+tail");
+    EXPECT_EQ(text_of(s), value);
+}
+
 TEST_F(InPlaceConcat, TheResultKeepsItsValueWhenItsVariableChanges) {
     BasicString* other = string_new(0, false);  // settles the result first
     string_assign(s, literal("xy"));
