@@ -30,11 +30,18 @@ BasicString* string_from_zstr(const char* text);                  // view of str
 BasicString* string_over_memory(uint8_t* address, int32_t length, bool temporary);  // fixed view
 BasicString* string_make_temporary(BasicString* s);
 
-// Freeing and assignment.
+// Freeing and assignment. The destination of an assignment is a string variable (heap or
+// conventional) or a fixed view; while a run-time error is pending, or when a string is
+// assigned to itself, the destination is returned unchanged. A temporary source is
+// consumed: stolen when it lies in the destination's area, freed after copying otherwise.
 void string_free(BasicString* s);
 BasicString* string_assign(BasicString* destination, BasicString* source);
 
-// The + operator.
+// The + operator. With an empty operand the other operand itself is returned; otherwise a
+// new temporary, and the temporary operands are freed. The result of a variable + text,
+// when the variable's characters end the heap, is a read-only temporary over the
+// variable's characters and the text written behind them; assigned back to the variable
+// it costs no copy.
 BasicString* string_concat(BasicString* left, BasicString* right);
 
 // Relational operators: -1 true, 0 false. They never free their operands.
@@ -44,6 +51,11 @@ int32_t string_less(const BasicString* a, const BasicString* b);
 int32_t string_greater(const BasicString* a, const BasicString* b);
 int32_t string_less_equal(const BasicString* a, const BasicString* b);
 int32_t string_greater_equal(const BasicString* a, const BasicString* b);
+
+// Code that writes a string variable's characters in place without the store (the MID$
+// statement) calls this first: the result of a + just made from that variable may still
+// share its characters.
+void string_before_write(BasicString* destination);
 
 // Temporaries: a statement takes the mark before it runs and releases back to it after.
 uint32_t temporary_mark();
