@@ -41,3 +41,5 @@ extern DisplayState display_state;
 
 // Step 1 of start-up: every slot free, frame number 0, no pixels, sizes 0.
 void frame_ring_reset();
+// Tests: the frame ring as above and every counter and flag at its start value.
+void display_state_reset();
