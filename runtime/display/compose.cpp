@@ -52,6 +52,7 @@ void composer_reset() {
     c.previous_cursor_column = -1;
     c.previous_cursor_row = -1;
     c.clock_ms = nullptr;
+    c.fetch_page = nullptr;
 }
 
 CursorRows cursor_rows(int32_t s, int32_t e, int32_t ch) {
@@ -328,7 +329,7 @@ void finish_call() {
 
 }  // namespace
 
-void compose_software_frame_from(bool (*fetch)(PageSnapshot&)) {
+void compose_software_frame() {
     DisplayState& d = display_state;
     acknowledge_pause();
     if (d.window_hidden.load(std::memory_order_relaxed)) {
@@ -348,7 +349,7 @@ void compose_software_frame_from(bool (*fetch)(PageSnapshot&)) {
     bool have_page;
     {
         ScreenLock lock(screen_lock());
-        have_page = fetch(page);
+        have_page = composer_state.fetch_page ? composer_state.fetch_page(page) : snapshot_visible_page(page);
     }
     Outcome outcome = Outcome::nothing;
     if (have_page && snapshot_consistent(page)) {
@@ -369,8 +370,6 @@ void compose_software_frame_from(bool (*fetch)(PageSnapshot&)) {
     }
     finish_call();
 }
-
-void compose_software_frame() { compose_software_frame_from(snapshot_visible_page); }
 
 namespace {
 

@@ -52,8 +52,11 @@ struct ComposerState {
     int32_t previous_cursor_column = -1;  // 0-based
     int32_t previous_cursor_row = -1;
     PageSnapshot snapshot;
-    // The clock of the mode 10 colour phases (milliseconds since start); tests replace it.
+    // The clock of the mode 10 colour phases (milliseconds since start) and the source of
+    // the page (snapshot_visible_page, called with the screen lock held); null for those
+    // two, tests and benchmarks put their own here.
     int64_t (*clock_ms)() = nullptr;
+    bool (*fetch_page)(PageSnapshot&) = nullptr;
 };
 extern ComposerState composer_state;
 
@@ -63,9 +66,6 @@ void composer_reset();
 // One composition of the visible page (housekeeping thread while automatic display is
 // on, program thread on request while it is off).
 void compose_software_frame();
-// The same with another source of the page (tests and benchmarks); `fetch` is called
-// with the screen lock held.
-void compose_software_frame_from(bool (*fetch)(PageSnapshot&));
 
 // Display on request: shows the screen now and leaves automatic display off.
 void display_on_request();
