@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -56,6 +57,10 @@ protected:
         if (!test_x::ensure_display()) return;
         static char cache[] = "/tmp/varnoos-display-test-XXXXXX";
         if (mkdtemp(cache)) setenv("XDG_CACHE_HOME", cache, 1);
+        // The GL driver keeps buffers until the process ends and is unloaded before the
+        // leak check runs, which then cannot tell its blocks from ours: keep it loaded
+        // so that the sanitizer's suppressions recognise them.
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
         string_store_reset();
         window_title_reset();
         // A title set before the window exists is the one it is created with.
@@ -82,7 +87,13 @@ protected:
         window_ready = pump_until([] { return program_window() != 0; });
     }
     static void TearDownTestSuite() {
-        if (window_ready) key_watch_stop();
+        if (!window_ready) return;
+        key_watch_stop();
+        // The GL driver's buffers go with the window: close it before the process ends
+        // so that the leak check sees them freed.
+        hardware_reset();
+        glutDestroyWindow(glutGetWindow());
+        glutExit();
     }
 
     void SetUp() override {
