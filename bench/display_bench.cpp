@@ -20,14 +20,7 @@ namespace {
 PageSnapshot page;
 
 bool fetch_page(PageSnapshot& out) {
-    PageSnapshot copy = page;
-    copy.data = out.data;
-    copy.data_capacity = out.data_capacity;
-    copy.data_size = out.data_size;
-    out = copy;
-    if (!snapshot_reserve(out, page.data_size)) return false;
-    std::memcpy(out.data, page.data, page.data_size);
-    return true;
+    return snapshot_copy(out, page);
 }
 
 void start(int32_t width, int32_t height, int32_t bits, int32_t mode) {

@@ -42,6 +42,17 @@ void snapshot_free(PageSnapshot& snapshot) {
     snapshot.data_size = snapshot.data_capacity = 0;
 }
 
+bool snapshot_copy(PageSnapshot& to, const PageSnapshot& from) {
+    uint8_t* data = to.data;
+    size_t capacity = to.data_capacity;
+    to = from;
+    to.data = data;
+    to.data_capacity = capacity;
+    if (!snapshot_reserve(to, from.data_size)) return false;
+    if (from.data_size) std::memcpy(to.data, from.data, from.data_size);
+    return true;
+}
+
 void composer_reset() {
     ComposerState& c = composer_state;
     c.saved_text_cells.assign(1, 0);

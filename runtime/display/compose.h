@@ -36,6 +36,9 @@ struct PageSnapshot {
 // sets data_size; false when the memory cannot be had.
 bool snapshot_reserve(PageSnapshot& snapshot, size_t bytes);
 void snapshot_free(PageSnapshot& snapshot);
+// Copies every field, the palette and the data of `from` into `to`, keeping to's buffer
+// where it is big enough; false when the memory cannot be had.
+bool snapshot_copy(PageSnapshot& to, const PageSnapshot& from);
 
 // Fills the snapshot from the visible page; false when there is no visible page. Called
 // with the screen lock held. Provided by the image table.

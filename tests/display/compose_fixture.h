@@ -22,15 +22,7 @@ inline PageSnapshot page;
 inline bool page_exists = true;
 
 inline bool fetch_page(PageSnapshot& out) {
-    if (!page_exists) return false;
-    PageSnapshot copy = page;  // fields and palette; the data is copied below
-    copy.data = out.data;
-    copy.data_capacity = out.data_capacity;
-    copy.data_size = out.data_size;
-    out = copy;
-    if (!snapshot_reserve(out, page.data_size)) return false;
-    std::memcpy(out.data, page.data, page.data_size);
-    return true;
+    return page_exists && snapshot_copy(out, page);
 }
 
 // A text page of columns x rows cells, each a space on attribute 7, in `font`.
