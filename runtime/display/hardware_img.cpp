@@ -78,7 +78,9 @@ void make_texture(HardwareImg& img, const uint32_t* pixels) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    while (glGetError() != GL_NO_ERROR) {
+    // Forget errors of earlier calls so that only this upload's answer is read below
+    // (bounded: a lost context keeps reporting).
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     img.texture_kind = 0;
     img.texture_width = img.width;
