@@ -39,14 +39,7 @@ struct DisplayState {
 };
 extern DisplayState display_state;
 
-// Turns the visible page into a frame in the ring (housekeeping thread, or the program
-// thread while automatic display is off).
-void compose_software_frame();
-
-// Forgets the renderer's cached GL state (start-up).
-void renderer_reset();
-// Fills the colour table of compatibility mode 10 (start-up).
-void fill_mode10_table();
-
 // Step 1 of start-up: every slot free, frame number 0, no pixels, sizes 0.
 void frame_ring_reset();
+// Tests: the frame ring as above and every counter and flag at its start value.
+void display_state_reset();

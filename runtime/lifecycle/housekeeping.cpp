@@ -1,5 +1,6 @@
 #include "runtime/lifecycle/housekeeping.h"
 
+#include "runtime/display/compose.h"
 #include "runtime/display/display_state.h"
 #include "runtime/files/printer_output.h"
 #include "runtime/input/keyboard.h"

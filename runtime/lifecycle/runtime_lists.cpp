@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "runtime/display/hardware_img.h"
 #include "runtime/lifecycle/lists.h"
 
 RuntimeLists runtime_lists;
@@ -11,8 +12,7 @@ void runtime_lists_create() {
     runtime_lists.special_handles = list_new(16);
     runtime_lists.connections = list_new(40);
     runtime_lists.connection_hosts = list_new(40);
-    runtime_lists.hardware_commands = list_new(112);
-    runtime_lists.hardware_images = list_new_locked(80);
+    hardware_reset();
 
     int64_t queue = list_add(runtime_lists.mouse_queues);
     auto* q = static_cast<MouseQueue*>(list_get(runtime_lists.mouse_queues, queue));

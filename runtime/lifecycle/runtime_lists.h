@@ -1,7 +1,7 @@
 #pragma once
 // The record lists made at start-up for the subsystems that keep their records in
-// StructLists: mouse event queues, special file handles, network connections, queued
-// hardware drawing commands and hardware images.
+// StructLists: mouse event queues, special file handles and network connections. The
+// renderer makes its own lists of hardware images and queued drawing commands.
 
 #include <cstdint>
 
@@ -12,8 +12,6 @@ struct RuntimeLists {
     StructList* special_handles = nullptr;    // 16-byte records
     StructList* connections = nullptr;        // 40-byte records
     StructList* connection_hosts = nullptr;   // 40-byte records
-    StructList* hardware_commands = nullptr;  // 112-byte HGC records
-    StructList* hardware_images = nullptr;    // 80-byte hardware_img records, with locks
     int64_t mouse_write_queue = 0;            // where the mouse callbacks append
     int64_t mouse_read_queue = 0;             // the program's default queue
 };

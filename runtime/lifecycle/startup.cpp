@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/display/display_state.h"
+#include "runtime/display/renderer.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/lifecycle/devices.h"
 #include "runtime/lifecycle/errors.h"
@@ -104,7 +105,7 @@ void runtime_set_program(void (*program_body)(), void (*timer_body)()) {
 
 void runtime_prepare(int argc, char** argv) {
     frame_ring_reset();                                                        // 1
-    renderer_reset();                                                          // 2
+    renderer_gl_reset();                                                       // 2
     startup.window_resizable = 1;                                              // 3
     runtime_lists_create();                                                    // 4
     seed_key_traps();                                                          // 5
@@ -127,7 +128,7 @@ void runtime_prepare(int argc, char** argv) {
     take_time_base();                                                          // 15
     seed_startup_keys();                                                       // 16
     load_glyphs_and_palettes();                                                // 17
-    fill_mode10_table();                                                       // 18
+    // 18: the colour table of compatibility mode 10 is constant data of the composer.
     screen_first_page();                                                       // 19, 20
     devices_describe_standard();                                               // 21
     store_bios_ticks();

@@ -113,6 +113,16 @@ void platform_key_watch_stop();
 // The PC scan code of an X keycode (evdev numbering), extended flag as bit 8; 0 for none.
 uint32_t platform_scan_code(uint32_t keycode);
 
+// ---------------------------------------------------------------- window close
+
+// Keeps the window open when the user asks to close it: on the window library's own
+// display connection (the one of the current GLX context), the window manager's
+// delete-window message is turned into a private message that the window library
+// ignores, and on_close is called instead (on the window thread, while the event is
+// read). Call on the window thread with the window's GL context current; installing
+// again only replaces on_close. False when no GLX display is current.
+bool platform_close_hook_install(void (*on_close)());
+
 // ---------------------------------------------------------------- headless backend
 
 // Every message box shown while the headless backend is on.

@@ -20,6 +20,7 @@ protected:
     void SetUp() override {
         platform_use_headless(true);
         runtime_flags_reset();
+        string_store_reset();
         key_state_reset();
         traps_reset();
         seed_key_traps();

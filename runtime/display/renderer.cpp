@@ -1,0 +1,598 @@
+#include "runtime/display/renderer.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+#include <GL/glx.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "runtime/display/display_state.h"
+#include "runtime/display/frame_ring.h"
+#include "runtime/display/fullscreen.h"
+#include "runtime/display/hardware_img.h"
+#include "runtime/display/window_title.h"
+#include "runtime/input/key_callbacks.h"
+#include "runtime/input/key_watch.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/lifecycle/errors.h"
+#include "runtime/lifecycle/flags.h"
+#include "runtime/platform/platform.h"
+
+RendererState renderer_state;
+GlCache gl_cache;
+
+void renderer_gl_reset() {
+    GlCache& g = gl_cache;
+    g.destination = 0;
+    g.destination_known = false;
+    g.bound_texture = -1;
+    g.drawing_mode = 0;
+    g.blending = -1;
+    g.vertices.clear();
+    g.texcoords.clear();
+}
+
+void renderer_reset() {
+    RendererState& r = renderer_state;
+    r.rendering = 0;
+    r.first_render_done = false;
+    r.last_rendered_frame_number = 0;
+    r.shown_slot = -1;
+    r.shown_frame_number = 0;
+    r.window_width = r.previous_window_width = 640;
+    r.window_height = r.previous_window_height = 400;
+    r.frame_width = 640;
+    r.frame_height = 400;
+    r.frame_aspect = r.imposed_aspect = 1.6;
+    r.window_follows_frame = 1;
+    r.resize_mode = 0;
+    r.resize_in_flight = 1;
+    r.reshaped = 0;
+    r.placement = Placement{};
+    r.last_reshape_width = 0;
+    r.last_reshape_height = 0;
+    r.resize_event = 0;
+    r.hardware_layer_position = 2;
+    r.gl_layer_position = 3;
+    r.second_hardware_layer_position = 4;
+    r.display_rate = 60.0;
+    r.window_handle = 0;
+    r.raw_mouse_dx = 0;
+    r.raw_mouse_dy = 0;
+    r.drop_handle = 0;
+    renderer_gl_reset();
+}
+
+void renderer_forget_bound_texture() { gl_cache.bound_texture = -1; }
+
+void renderer_forget_image(int32_t index) {
+    if (gl_cache.destination_known && gl_cache.destination == index) gl_cache.destination_known = false;
+    gl_cache.bound_texture = -1;
+}
+
+// ---------------------------------------------------------------- layer order
+
+void set_layer_order(int32_t first, int32_t second, int32_t third, int32_t fourth) {
+    if (error_pending()) return;
+    const int32_t codes[4] = {first, second, third, fourth};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            if (codes[i] != 0 && codes[i] == codes[j]) {
+                raise_error(5);
+                return;
+            }
+        }
+    }
+    int32_t position[5] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (codes[i] >= 1 && codes[i] <= 4) position[codes[i]] = i + 1;
+    }
+    display_state.software_layer_position = position[1];
+    renderer_state.hardware_layer_position = position[2];
+    renderer_state.second_hardware_layer_position = position[3];
+    renderer_state.gl_layer_position = position[4];
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+
+bool select_destination(int32_t destination) {
+    GlCache& g = gl_cache;
+    if (g.destination_known && g.destination == destination) return true;
+    flush_quads();
+    const bool objects = runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) != 0 &&
+                         glBindFramebufferEXT != nullptr;
+    if (destination == 0) {
+        if (objects) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    } else {
+        HardwareImg* img = hardware_img_get(destination);
+        if (!img || !objects) return false;
+        if (!img->texture) upload_deferred_texture(destination);
+        if (!img->framebuffer) {
+            glGenFramebuffersEXT(1, &img->framebuffer);
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, img->framebuffer);
+            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, img->texture, 0);
+        } else {
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, img->framebuffer);
+        }
+    }
+    g.destination = destination;
+    g.destination_known = true;
+    g.drawing_mode = 0;
+    return true;
+}
+
+// Pixel coordinates with the origin at the top-left: the window's y grows downward;
+// an image's rows are stored top row first, which is texture row 0, so its projection
+// puts row 0 at the bottom of the framebuffer.
+void setup_2d() {
+    GlCache& g = gl_cache;
+    if (g.drawing_mode == 1) return;
+    int32_t w = renderer_state.window_width;
+    int32_t h = renderer_state.window_height;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (g.destination == 0) {
+        gluOrtho2D(0, w, h, 0);
+    } else if (HardwareImg* img = hardware_img_get(g.destination)) {
+        w = img->width;
+        h = img->height;
+        gluOrtho2D(0, w, 0, h);
+    }
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    g.drawing_mode = 1;
+}
+
+void bind_texture(HardwareImg& img) {
+    GlCache& g = gl_cache;
+    if (g.bound_texture == int64_t{img.texture}) return;
+    flush_quads();
+    glBindTexture(GL_TEXTURE_2D, img.texture);
+    g.bound_texture = img.texture;
+}
+
+void set_filters(HardwareImg& img, int32_t smooth) {
+    int32_t want = smooth || img.texture_kind == 2 ? 1 : 0;
+    if (img.mag_filter == want && img.min_filter == want) return;
+    flush_quads();
+    GLint filter = want ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    img.mag_filter = img.min_filter = want;
+}
+
+void set_blending(int32_t blend) {
+    GlCache& g = gl_cache;
+    int32_t want = blend ? 1 : 0;
+    if (g.blending == want) return;
+    flush_quads();
+    if (want) {
+        glEnable(GL_BLEND);
+        if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) && glBlendFuncSeparateEXT) {
+            glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        } else {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+    } else {
+        glDisable(GL_BLEND);
+    }
+    g.blending = want;
+}
+
+// The source texture ready to sample: made if deferred, bound, filtered; null when the
+// image does not exist.
+HardwareImg* prepare_source(int32_t source, int32_t smooth) {
+    HardwareImg* src = hardware_img_get(source);
+    if (!src) return nullptr;
+    if (!src->texture) upload_deferred_texture(source);
+    bind_texture(*src);
+    set_filters(*src, smooth);
+    return src;
+}
+
+}  // namespace
+
+namespace {
+
+// draw_image_quad, with the choice of taking window destinations in frame pixels
+// (mapped through the placement) or in window pixels as they are.
+void queue_quad(int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t source, int32_t destination,
+                int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t blend, int32_t smooth, bool map) {
+    // Put the destination corners in order, carrying the source corners along, so that
+    // a mirrored source stays mirrored.
+    if (dx2 < dx1) {
+        std::swap(dx1, dx2);
+        std::swap(sx1, sx2);
+    }
+    if (dy2 < dy1) {
+        std::swap(dy1, dy2);
+        std::swap(sy1, sy2);
+    }
+    if (destination < 0) destination = 0;
+    if (!select_destination(destination)) return;
+    setup_2d();
+    if (destination == 0 && map) {
+        PixelRect r = map_to_window(renderer_state.placement, {dx1, dy1, dx2, dy2});
+        dx1 = r.x1;
+        dy1 = r.y1;
+        dx2 = r.x2;
+        dy2 = r.y2;
+    }
+    HardwareImg* src = prepare_source(source, smooth);
+    if (!src) return;
+    set_blending(blend);
+    int32_t tw = src->texture_kind ? src->texture_width : src->width;
+    int32_t th = src->texture_kind ? src->texture_height : src->height;
+    QuadVertices q = quad_vertices(float(dx1), float(dy1), float(dx2 + 1), float(dy2 + 1), sx1, sy1, sx2, sy2, tw, th);
+    gl_cache.vertices.insert(gl_cache.vertices.end(), q.position, q.position + 12);
+    gl_cache.texcoords.insert(gl_cache.texcoords.end(), q.texcoord, q.texcoord + 12);
+}
+
+}  // namespace
+
+void draw_image_quad(int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t source, int32_t destination,
+                     int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t blend, int32_t smooth) {
+    queue_quad(dx1, dy1, dx2, dy2, source, destination, sx1, sy1, sx2, sy2, blend, smooth, true);
+}
+
+void flush_quads() {
+    GlCache& g = gl_cache;
+    if (g.vertices.empty()) return;
+    glVertexPointer(2, GL_FLOAT, 0, g.vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, g.texcoords.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.vertices.size() / 2));
+    g.vertices.clear();
+    g.texcoords.clear();
+}
+
+namespace {
+
+// Kinds 4 and 5: one textured triangle, source points in texels, destination points in
+// frame pixels (window) or image pixels; kind 5 is depth-tested against the
+// destination's depth buffer.
+void draw_triangle(const HGC& c, bool depth) {
+    int32_t destination = c.destination < 0 ? 0 : c.destination;
+    if (!select_destination(destination)) return;
+    setup_2d();
+    if (depth && destination > 0) {
+        HardwareImg* img = hardware_img_get(destination);
+        if (img && !img->depth_texture) {
+            glGenTextures(1, &img->depth_texture);
+            glBindTexture(GL_TEXTURE_2D, img->depth_texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, img->width, img->height, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_INT, nullptr);
+            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, img->depth_texture,
+                                      0);
+            gl_cache.bound_texture = -1;
+        }
+    }
+    HardwareImg* src = prepare_source(c.source, c.smooth);
+    if (!src) return;
+    set_blending(c.blend);
+    flush_quads();
+    int32_t tw = src->texture_kind ? src->texture_width : src->width;
+    int32_t th = src->texture_kind ? src->texture_height : src->height;
+    const Placement& p = renderer_state.placement;
+    if (depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    }
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < 3; ++i) {
+        float x = c.destination_vertices[3 * i];
+        float y = c.destination_vertices[3 * i + 1];
+        if (destination == 0) {
+            x = x * p.scale_x + float(p.x1);
+            y = y * p.scale_y + float(p.y1);
+        }
+        glTexCoord2f((c.source_vertices[2 * i] + 0.5f) / float(tw), (c.source_vertices[2 * i + 1] + 0.5f) / float(th));
+        // Depth runs from 0 (near) to 1 (far) in the default range.
+        glVertex3f(x, y, depth ? -c.destination_vertices[3 * i + 2] : 0.0f);
+    }
+    glEnd();
+    if (depth) glDisable(GL_DEPTH_TEST);
+}
+
+void execute_command(const HGC& c, bool, void*) {
+    switch (c.kind) {
+    case hgc_draw_image:
+        draw_image_quad(int32_t(c.destination_vertices[0]), int32_t(c.destination_vertices[1]),
+                        int32_t(c.destination_vertices[3]), int32_t(c.destination_vertices[4]), c.source,
+                        c.destination, int32_t(c.source_vertices[0]), int32_t(c.source_vertices[1]),
+                        int32_t(c.source_vertices[2]), int32_t(c.source_vertices[3]), c.blend, c.smooth);
+        break;
+    case hgc_free_image:
+        flush_quads();
+        free_hardware_img(c.source);
+        break;
+    case hgc_draw_triangle:
+        draw_triangle(c, false);
+        break;
+    case hgc_draw_triangle_depth:
+        draw_triangle(c, true);
+        break;
+    case hgc_clear_depth:
+        if (select_destination(c.destination < 0 ? 0 : c.destination)) {
+            flush_quads();
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void draw_borders() {
+    HardwareState& h = hardware_state;
+    if (!h.border_image || !hardware_img_get(h.border_image)) {
+        static uint32_t black = 0x00000000;
+        h.border_image = new_hardware_img(1, 1, &black, 0);
+    }
+    PixelRect bars[2];
+    const RendererState& r = renderer_state;
+    int n = border_rects(r.placement, r.window_width, r.window_height, bars);
+    for (int i = 0; i < n; ++i) {
+        if (bars[i].x2 < bars[i].x1 || bars[i].y2 < bars[i].y1) continue;
+        queue_quad(bars[i].x1, bars[i].y1, bars[i].x2, bars[i].y2, h.border_image, 0, 0, 0, 0, 0, 0, 0, false);
+    }
+}
+
+void draw_software_layer(const FrameChoice& choice, int32_t pass) {
+    RendererState& r = renderer_state;
+    int32_t& frame_image = hardware_state.software_screen_hardware_frame;
+    const SoftwareFrame& frame = display_state.frames[choice.slot];
+    bool is_new = choice.slot != r.shown_slot || choice.frame_number != r.shown_frame_number;
+    if (is_new && frame_image) {
+        flush_quads();
+        free_hardware_img(frame_image);
+        frame_image = 0;
+    }
+    if (is_new || !frame_image) frame_image = new_hardware_img(frame.width, frame.height, frame.pixels, 0);
+    r.shown_slot = choice.slot;
+    r.shown_frame_number = choice.frame_number;
+    if (!frame_image) {
+        alert("Invalid software_screen_hardware_frame!!");
+        return;
+    }
+    HardwareImg* img = hardware_img_get(frame_image);
+    if (!img) {
+        alert("Invalid software_screen_hardware_frame!");
+        return;
+    }
+    draw_image_quad(0, 0, frame.width - 1, frame.height - 1, frame_image, 0, 0, 0, img->width - 1, img->height - 1,
+                    pass > 1 ? 1 : 0, r.placement.smooth);
+    flush_quads();
+}
+
+void close_button_pressed() { window_event(1, 0, 0, 0); }
+
+// Once, in the first render, when the window's drawable and the window library's
+// display connection are current: the key watch and the close-button hook.
+void first_render() {
+    GLXDrawable drawable = glXGetCurrentDrawable();
+    window_created(drawable);
+    key_watch_start(drawable);
+    platform_close_hook_install(close_button_pressed);
+}
+
+// Step 7: a pending full-screen request, once no window reshape is in flight.
+void apply_fullscreen_request(int32_t fw, int32_t fh) {
+    RendererState& r = renderer_state;
+    FullscreenState& f = fullscreen_state;
+    int32_t request = f.fullscreen_request.load();
+    if (r.resize_in_flight || request == -1) return;
+    if (request == 0) {
+        if (f.fullscreen_mode.load() != 0) {
+            r.resize_in_flight = 1;
+            glutLeaveFullScreen();
+            glutReshapeWindow(fw, fh);
+            glutPostRedisplay();
+        }
+        f.fullscreen_mode = 0;
+    } else {
+        if (!glutGet(GLUT_FULL_SCREEN)) glutFullScreen();
+        f.fullscreen_mode = request;
+    }
+    // A request made meanwhile stays pending for the next render.
+    f.fullscreen_request.compare_exchange_strong(request, -1);
+}
+
+}  // namespace
+
+WindowRequest window_size_for_frame(RendererState& r, int32_t fw, int32_t fh) {
+    WindowRequest request;
+    const bool frame_changed = fw != r.frame_width || fh != r.frame_height;
+    r.frame_aspect = double(fw) / double(fh);
+    r.frame_width = fw;
+    r.frame_height = fh;
+    const int32_t ww = r.window_width;
+    const int32_t wh = r.window_height;
+    const double window_aspect = double(ww) / double(wh);
+    if (r.resize_mode == 0 || window_aspect == r.imposed_aspect || int64_t{ww} * fh == int64_t{fw} * wh) {
+        if ((ww != fw || wh != fh) && (r.window_follows_frame == 1 || frame_changed)) {
+            request = {true, fw, fh};
+        }
+        return request;
+    }
+    // The user gave the window another shape while scaling is allowed: keep the frame's
+    // shape, following the side the user changed (the one that changed more).
+    const double a = r.frame_aspect;
+    const int32_t pw = r.previous_window_width;
+    const int32_t ph = r.previous_window_height;
+    int32_t w = ww;
+    int32_t h = wh;
+    if (ww == pw) {
+        h = wh;
+        w = int32_t(std::trunc(a * h));
+    }
+    if (wh == ph) {
+        w = ww;
+        h = int32_t(std::trunc(w / a));
+    } else if (ww != pw) {
+        if (std::abs(wh - ph) < std::abs(ww - pw)) {
+            w = ww;
+            h = int32_t(std::trunc(w / a));
+        } else {
+            h = wh;
+            w = int32_t(std::trunc(a * h));
+        }
+    }
+    r.imposed_aspect = double(w) / double(h);
+    return {true, w, h};
+}
+
+void render_window() {
+    RendererState& r = renderer_state;
+    if (r.rendering) return;
+    r.rendering = 1;
+    if (!r.first_render_done) {
+        r.first_render_done = true;
+        first_render();
+    }
+    window_title_apply();
+
+    FrameChoice choice = take_newest_frame();
+    if (choice.slot < 0) {
+        r.rendering = 0;
+        return;
+    }
+    const int64_t latest = display_state.latest_frame_number.load();
+    const bool same_frame = choice.slot == r.shown_slot && choice.frame_number == r.shown_frame_number;
+    if (r.last_rendered_frame_number == latest && same_frame && fullscreen_state.fullscreen_request.load() == -1 &&
+        !r.reshaped) {
+        r.rendering = 0;
+        return;
+    }
+    const SoftwareFrame& frame = display_state.frames[choice.slot];
+    const int32_t fw = frame.width;
+    const int32_t fh = frame.height;
+    r.reshaped = 0;
+
+    if (fullscreen_state.fullscreen_mode.load() == 0 && fullscreen_state.fullscreen_request.load() == -1 && fh > 0) {
+        WindowRequest request = window_size_for_frame(r, fw, fh);
+        if (request.reshape) {
+            glutReshapeWindow(request.width, request.height);
+            glutPostRedisplay();
+            r.resize_in_flight = 1;
+        }
+    }
+    apply_fullscreen_request(fw, fh);
+    r.placement = compute_placement(fw, fh, r.window_width, r.window_height, fullscreen_state.fullscreen_mode.load(),
+                                    r.resize_mode, fullscreen_state.fullscreen_smooth.load());
+
+    const int32_t software = display_state.software_layer_position.load();
+    const int32_t hardware = r.hardware_layer_position.load();
+    const int32_t second_hardware = r.second_hardware_layer_position.load();
+    HgcRender queue;
+    queue.latest = latest;
+    for (int32_t pass = 0; pass <= 5; ++pass) {
+        if (pass == 0) {
+            select_destination(0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        if (pass == software && fw > 0 && fh > 0) draw_software_layer(choice, pass);
+        if (pass == hardware) {
+            run_hardware_pass(queue, 0, execute_command, nullptr);
+            flush_quads();
+        }
+        if (pass == second_hardware) {
+            run_hardware_pass(queue, -1, execute_command, nullptr);
+            flush_quads();
+        }
+        if (pass == 5 && r.placement.border) {
+            draw_borders();
+            flush_quads();
+        }
+    }
+    // Frames that were never shown still had their hardware commands run above.
+    r.shown_slot = choice.slot;
+    r.shown_frame_number = choice.frame_number;
+    r.last_rendered_frame_number = latest;
+    // While the program is paused the window keeps the picture from before the pause.
+    if (!runtime_flags.suspended.load(std::memory_order_relaxed)) glutSwapBuffers();
+    r.rendering = 0;
+}
+
+void redraw_timer(int) {
+    glutPostRedisplay();
+    double rate = renderer_state.display_rate.load();
+    if (!(rate >= 1.0)) rate = 1.0;
+    int period = static_cast<int>(1000.0 / rate);
+    platform_sleep_ms(4);
+    period -= 4;
+    if (period <= 0) period = 1;
+    glutTimerFunc(static_cast<unsigned>(period), redraw_timer, 0);
+}
+
+void window_reshaped(int width, int height) {
+    RendererState& r = renderer_state;
+    r.last_reshape_width = width;
+    r.last_reshape_height = height;
+    r.resize_event = 1;
+    r.previous_window_width = r.window_width;
+    r.previous_window_height = r.window_height;
+    r.window_width = width;
+    r.window_height = height > 0 ? height : 1;
+    r.resize_in_flight = 0;
+    r.reshaped = 1;
+    gl_cache.drawing_mode = 0;
+}
+
+void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle) {
+    switch (kind) {
+    case 1:
+        runtime_flags.close_requests.fetch_or(1);
+        break;
+    case 2:
+        key_window_event(kind, a, b);
+        break;
+    case 3:
+        renderer_state.raw_mouse_dx.fetch_add(a);
+        renderer_state.raw_mouse_dy.fetch_add(b);
+        break;
+    case 4:
+        renderer_state.drop_handle = drop_handle;
+        break;
+    default:
+        break;
+    }
+}
+
+void window_created(uint64_t handle) { renderer_state.window_handle = handle; }
+
+namespace {
+
+// The mouse services are not built yet: their callbacks are registered so that the
+// order of registration is final, and record nothing.
+void mouse_button(int, int, int, int) {}
+void mouse_motion(int, int) {}
+void mouse_passive_motion(int, int) {}
+void mouse_wheel(int, int, int, int) {}
+
+}  // namespace
+
+void register_window_callbacks() {
+    glutDisplayFunc(render_window);
+    glutTimerFunc(8, redraw_timer, 0);
+    glutKeyboardFunc(key_char_pressed);
+    glutKeyboardUpFunc(key_char_released);
+    glutSpecialFunc(special_key_pressed);
+    glutSpecialUpFunc(special_key_released);
+    glutMouseFunc(mouse_button);
+    glutMotionFunc(mouse_motion);
+    glutPassiveMotionFunc(mouse_passive_motion);
+    glutReshapeFunc(window_reshaped);
+    glutMouseWheelFunc(mouse_wheel);
+}

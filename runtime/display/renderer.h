@@ -1,0 +1,104 @@
+#pragma once
+// The renderer and the window callbacks. Everything here runs on the window thread
+// inside the window library's event loop, except set_layer_order and the values marked
+// atomic, which the program thread may set.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/display/placement.h"
+
+struct RendererState {
+    int32_t rendering = 0;  // a render is running (re-entry guard)
+    bool first_render_done = false;
+    int64_t last_rendered_frame_number = 0;
+    int32_t shown_slot = -1;  // the slot the software layer last drew, and its frame
+    int64_t shown_frame_number = 0;
+
+    int32_t window_width = 640;
+    int32_t window_height = 400;
+    int32_t previous_window_width = 640;
+    int32_t previous_window_height = 400;
+    int32_t frame_width = 640;  // the last frame rendered
+    int32_t frame_height = 400;
+    double frame_aspect = 1.6;
+    double imposed_aspect = 1.6;  // the window shape the renderer last asked for
+    int32_t window_follows_frame = 1;
+    int32_t resize_mode = 0;  // 0 unscaled, 1 stretched, 2 stretched and smoothed
+    int32_t resize_in_flight = 1;
+    int32_t reshaped = 0;
+    Placement placement;
+
+    // Read by the language's window-size functions on the program thread.
+    std::atomic<int32_t> last_reshape_width{0};
+    std::atomic<int32_t> last_reshape_height{0};
+    std::atomic<int32_t> resize_event{0};
+
+    // Layer order (the software screen's position is display_state.software_layer_position).
+    std::atomic<int32_t> hardware_layer_position{2};
+    std::atomic<int32_t> gl_layer_position{3};
+    std::atomic<int32_t> second_hardware_layer_position{4};
+    std::atomic<double> display_rate{60.0};
+
+    std::atomic<uint64_t> window_handle{0};  // recorded by window_created
+
+    // Window-event kinds 3 and 4, kept until the mouse and dropped-file services use them.
+    std::atomic<int64_t> raw_mouse_dx{0};
+    std::atomic<int64_t> raw_mouse_dy{0};
+    std::atomic<int64_t> drop_handle{0};
+};
+extern RendererState renderer_state;
+
+// The cached GL state and the batch of textured triangles.
+struct GlCache {
+    int32_t destination = 0;
+    bool destination_known = false;
+    int64_t bound_texture = -1;  // -1 unknown
+    int32_t drawing_mode = 0;    // 0 none, 1 2D, 2 3D
+    int32_t blending = -1;       // -1 unknown, 0 off, 1 on
+    std::vector<float> vertices;   // x, y per vertex
+    std::vector<float> texcoords;  // u, v per vertex
+};
+extern GlCache gl_cache;
+
+// Start-up step 2: the cached GL state back to unknown, the batch empty.
+void renderer_gl_reset();
+// Tests: the whole renderer state as at start.
+void renderer_reset();
+
+// ---------------------------------------------------------------- callbacks
+
+void render_window();
+void redraw_timer(int value);
+void window_reshaped(int width, int height);
+// kind 1 close request, 2 Pause/Break key (a code, b 1 down / -1 or 0 up), 3 raw mouse
+// movement (a, b), 4 files dropped (drop_handle).
+void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle);
+void window_created(uint64_t handle);
+// Registers every window callback, in start-up order, and arms the redraw timer.
+void register_window_callbacks();
+
+// ---------------------------------------------------------------- drawing
+
+void draw_image_quad(int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t source, int32_t destination,
+                     int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t blend, int32_t smooth);
+void flush_quads();
+// Layer codes 1 software screen, 2 hardware layer, 3 second hardware layer, 4 program
+// drawing, 0 none, in drawing order; error 5 for a code given twice.
+void set_layer_order(int32_t first, int32_t second, int32_t third, int32_t fourth);
+
+// Used by the hardware images when textures come and go.
+void renderer_forget_bound_texture();
+void renderer_forget_image(int32_t index);
+
+// ---------------------------------------------------------------- parts, for tests
+
+// Step 6 of a render while windowed: records the frame size and says whether, and to
+// what size, the window is to be reshaped.
+struct WindowRequest {
+    bool reshape = false;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+WindowRequest window_size_for_frame(RendererState& r, int32_t frame_width, int32_t frame_height);
