@@ -62,16 +62,19 @@ void restore_images() {
 }
 
 // Automatic display goes back off through -1, so that the next composition still shows
-// the finished line. Nobody composes before the housekeeping thread runs, or once the
-// process winds down: then it goes straight to 0.
+// the finished line. Nobody composes before the housekeeping thread runs, while the
+// window is hidden (compositions return early without looking), or once the process
+// winds down: then it goes straight to 0 instead of waiting for ever.
+bool someone_composes() {
+    return runtime_flags.display_thread_started.load(std::memory_order_relaxed) &&
+           !display_state.window_hidden.load(std::memory_order_relaxed) && !exit_is_requested();
+}
+
 void restore_auto_display(int32_t saved) {
     if (saved == 1) return;
     std::atomic<int32_t>& auto_display = display_state.auto_display;
     auto_display.store(-1, std::memory_order_relaxed);
-    while (auto_display.load(std::memory_order_relaxed) == -1 &&
-           runtime_flags.display_thread_started.load(std::memory_order_relaxed) && !exit_is_requested()) {
-        platform_sleep_ms(1);
-    }
+    while (auto_display.load(std::memory_order_relaxed) == -1 && someone_composes()) platform_sleep_ms(1);
     int32_t expected = -1;
     auto_display.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
 }

@@ -357,6 +357,31 @@ TEST_F(LineInputStatementTest, AutomaticDisplayIsRestoredThroughAComposition) {
     typist.join();
 }
 
+// While the window is hidden compositions return without looking at automatic display:
+// the statement must not wait for one.
+TEST_F(LineInputStatementTest, AHiddenWindowDoesNotHoldTheStatement) {
+    display_state.auto_display = 0;
+    display_state.window_hidden = 1;
+    runtime_flags.display_thread_started = 1;
+    one_variable(string_type, text_);
+    prefill(U"\r");
+    std::atomic<bool> done{false};
+    std::thread program([&] {
+        line_input(1, 0);
+        done = true;
+    });
+    auto begun = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - begun < std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bool finished_in_time = done;
+    runtime_flags.exit_requested = 1;  // frees a statement that would wait for ever
+    program.join();
+    EXPECT_TRUE(finished_in_time);
+    EXPECT_EQ(display_state.auto_display.load(), 0);
+    display_state.window_hidden = 0;
+}
+
 // ---------------------------------------------------------------- graphics input cursor
 
 TEST_F(LineInputTest, TheInputCursorBlinksOnlyWhereItShould) {
