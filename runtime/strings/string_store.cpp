@@ -613,3 +613,7 @@ void strings_create_shared() {
 
 uint32_t conventional_top_mark() { return string_store.conventional.top_mark; }
 void conventional_restore_top_mark(uint32_t mark) { string_store.conventional.top_mark = mark; }
+
+// The store is ready before main, so that every program and test starts with an empty
+// store; start-up prepares it afresh in its place in the order of things.
+[[maybe_unused]] static const bool string_store_ready = (string_store_reset(), strings_create_shared(), true);
