@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,9 @@ PrintState print_state;
 namespace {
 
 using Lock = std::unique_lock<std::recursive_mutex>;
+
+// Cells are written as 16-bit values: character in the low byte, attribute in the high.
+static_assert(std::endian::native == std::endian::little, "text cells are stored as little-endian words");
 
 // The codes that are commands while control characters are on.
 constexpr std::array<bool, 32> command_codes = [] {
@@ -212,7 +216,7 @@ int32_t advance_of(const ImageRecord& d, uint32_t code) {
 // The print region moves up one text row with one memory move; its last row is filled
 // with blanks (text) or the background colour (pixels). Rows outside it stay.
 void scroll_region(ImageRecord& d) {
-    int32_t rows = text_rows(d);
+    int32_t rows = d.is_text ? d.height : text_rows(d);
     int32_t top = std::max<int32_t>(d.region_top, 1);
     int32_t bottom = std::min<int32_t>(d.region_bottom, rows);
     if (top > bottom) return;
@@ -222,11 +226,8 @@ void scroll_region(ImageRecord& d) {
     std::memmove(first, first + row_bytes, static_cast<size_t>(bottom - top) * row_bytes);
     uint8_t* last = d.pixels + static_cast<size_t>(bottom - 1) * row_bytes;
     if (d.is_text) {
-        uint8_t attribute = text_attribute(d);
-        for (size_t i = 0; i < row_bytes; i += 2) {
-            last[i] = 0x20;
-            last[i + 1] = attribute;
-        }
+        uint16_t blank = static_cast<uint16_t>(0x20 | text_attribute(d) << 8);
+        for (size_t i = 0; i < row_bytes; i += 2) std::memcpy(last + i, &blank, 2);
     } else if (d.bytes_per_pixel == 4) {
         std::fill_n(reinterpret_cast<uint32_t*>(last), row_bytes / 4, d.back_colour);
     } else {
@@ -393,6 +394,22 @@ bool print_character(Output& o, uint32_t code, bool last, int32_t newline) {
     return past_right_edge(d) ? wrap(o, last, newline) : false;
 }
 
+// Whether any of n bytes is below 32, eight bytes at a time: a byte below 32 is the only
+// way the subtraction can borrow into a high bit that was clear.
+bool has_byte_below_32(const uint8_t* bytes, int32_t n) {
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if ((word - ones * 32) & ~word & highs) return true;
+    }
+    for (; i < n; ++i) {
+        if (bytes[i] < 32) return true;
+    }
+    return false;
+}
+
 // A run of ordinary characters on a text image, written straight into the cells up to
 // the right edge or the next command. Returns how many it wrote (at least one), with
 // `ended` for the last of them.
@@ -404,19 +421,21 @@ int32_t print_text_run(Output& o, const uint8_t* chars, int32_t length, int32_t 
         return 1;
     }
     int32_t room = std::min(length, d.width - column + 1);
-    uint8_t attribute = text_attribute(d);
-    uint8_t* cell = d.pixels + (static_cast<size_t>(row - 1) * d.width + (column - 1)) * 2;
-    int32_t count = 0;
+    int32_t count = room;
     if (o.commands) {
-        for (; count < room && !is_command(chars[count]); ++count) {
-            cell[2 * count] = chars[count];
-            cell[2 * count + 1] = attribute;
+        // Most text has no byte below 32 at all: one pass that the compiler can do many
+        // bytes at a time, and the exact search only when it finds one.
+        if (has_byte_below_32(chars, room)) {
+            count = 0;
+            while (count < room && !is_command(chars[count])) ++count;
         }
-    } else {
-        for (; count < room; ++count) {
-            cell[2 * count] = chars[count];
-            cell[2 * count + 1] = attribute;
-        }
+    }
+    // Each cell is the character, then the attribute: one 16-bit little-endian store.
+    uint16_t attribute = static_cast<uint16_t>(text_attribute(d) << 8);
+    uint8_t* cell = d.pixels + (static_cast<size_t>(row - 1) * d.width + (column - 1)) * 2;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t value = static_cast<uint16_t>(chars[i] | attribute);
+        std::memcpy(cell + 2 * i, &value, 2);
     }
     d.cursor_column = static_cast<int16_t>(column + count);
     ended = past_right_edge(d) ? wrap(o, count == length, newline) : false;
