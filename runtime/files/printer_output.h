@@ -1,11 +1,51 @@
 #pragma once
-// Handing the printer page to the printer, and what the housekeeping thread and the
-// program's end need of the printer page.
+// The printer output: a finished printer page (640 x 960, mode 13) becomes a PNG file in
+// the user's documents folder, under "VarnoOS printouts", and is given to the system's
+// print spooler when there is one. Also what the housekeeping thread and the end of the
+// program need of the printer page. A failure to print never stops the program.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
 
 struct ImageRecord;
 
-// The housekeeping thread's idle check: a printer page left with output for ten seconds
-// is handed to the printer and cleared.
+// A printer page taken off the page, as 32-bit pixels, waiting to be written.
+struct CapturedPage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+struct PrinterOutput {
+    double idle_seconds = 10.0;    // a page left this long with output is handed over
+    double (*clock)() = nullptr;   // seconds; null: the process's elapsed time
+    std::mutex mutex;              // guards the fields below (program and housekeeping threads)
+    std::vector<CapturedPage> waiting;
+    int32_t counter = 0;           // numbers the files of this run
+    std::string last_file;         // the last file written, "" none
+};
+extern PrinterOutput printer_output;
+
+// Start values; pages still waiting are dropped (tests).
+void printer_output_reset();
+
+// The printer's clock in seconds (printer_last_use and the idle test).
+double printer_clock();
+
+// Copies a finished printer page for handing over (screen lock held: cheap, no file work).
+void printer_capture_page(const ImageRecord& page);
+// Writes every captured page as a file and gives it to the spooler. Call without the
+// screen lock: this is the slow part.
+void printer_deliver_pages();
+
+// The housekeeping thread's check, every pass: a printer page left with output for
+// idle_seconds is handed over and cleared. It works on the page itself and leaves the
+// program's destination alone.
 void printer_idle_check();
-// Hands the printer page over when it holds unprinted output (the exit sequence).
+// The exit sequence: hands the printer page over when it holds unprinted output.
 void printer_flush_if_dirty();
+
+// The folder printouts go to ("" when no documents folder is known).
+std::string printer_output_folder();

@@ -19,6 +19,9 @@ struct LocalTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    int year = 0;   // e.g. 2024
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
 };
 // Local broken-down time of a wall-clock second; false when it cannot be obtained.
 bool platform_local_time(int64_t wall_seconds, LocalTime& out);
@@ -41,6 +44,17 @@ bool platform_change_directory(const std::string& path);
 bool platform_start_thread(void (*body)());
 // Ends the process with the exit code (message-box children are ended first).
 [[noreturn]] void platform_exit(int code);
+
+// The user's folder for documents: $XDG_DOCUMENTS_DIR when set, else ~/Documents
+// ("" when neither is known).
+std::string platform_documents_folder();
+// Makes a folder and any missing parents; true when it exists afterwards.
+bool platform_make_folders(const std::string& path);
+bool platform_file_exists(const std::string& path);
+// Hands a file to the system's print spooler, the `lp` command when PATH has one: it is
+// started in the background with its output discarded, and reaped without waiting for
+// it to finish. False when there is no spooler or it could not be started.
+bool platform_print_file(const std::string& path);
 
 // ---------------------------------------------------------------- message boxes
 

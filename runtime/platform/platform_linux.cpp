@@ -41,6 +41,9 @@ bool platform_local_time(int64_t wall_seconds, LocalTime& out) {
     out.hour = parts.tm_hour;
     out.minute = parts.tm_min;
     out.second = parts.tm_sec;
+    out.year = parts.tm_year + 1900;
+    out.month = parts.tm_mon + 1;
+    out.day = parts.tm_mday;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
+#include "runtime/screen/print.h"
 #include "runtime/screen/screen_hooks.h"
 #include "runtime/screen/screen_lock.h"
 
@@ -551,4 +552,5 @@ void screen_reset_for_tests() {
     fonts_reset();
     image_table_reset();
     screen_first_page();
+    print_engine_reset();
 }
