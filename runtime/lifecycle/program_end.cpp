@@ -1,9 +1,15 @@
 #include "runtime/lifecycle/program_end.h"
 
+#include "runtime/display/display_state.h"
 #include "runtime/files/files.h"
 #include "runtime/files/printer_output.h"
 #include "runtime/lifecycle/flags.h"
+#include "runtime/input/keyboard.h"
 #include "runtime/platform/platform.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/print.h"
+#include "runtime/screen/text_screen.h"
+#include "runtime/strings/basic_string.h"
 
 [[noreturn]] void park_program_thread() {
     runtime_flags.stopped_threads.fetch_or(1, std::memory_order_relaxed);
@@ -19,4 +25,41 @@
     printer_flush_if_dirty();
     close_all_files();
     platform_exit(0);
+}
+
+namespace {
+
+// True when inkey() returned a key; its string is released with the mark.
+bool key_was_waiting(uint32_t mark) {
+    return release_temporaries(mark, string_not_equal(inkey(), shared_empty_string)) != 0;
+}
+
+}  // namespace
+
+[[noreturn]] void end_program() {
+    close_all_files();
+    // From now on a close request ends the program at once.
+    runtime_flags.program_handles_exit.store(0, std::memory_order_relaxed);
+
+    dest_set(visible_get());
+    const ImageRecord* page = image_table.dest_record;
+    int32_t rows = page ? text_rows(*page) : 25;
+    // The prompt goes on the bottom row: a one-row region whose line end blanks it.
+    set_print_region(rows, rows, 3);
+    print_text(shared_empty_string, 1);
+    static const char prompt[] = "Press any key to continue";
+    print_bytes(reinterpret_cast<const uint8_t*>(prompt), sizeof prompt - 1, 0);
+
+    // Keys typed before the prompt appeared do not count.
+    uint32_t mark = temporary_mark();
+    while (key_was_waiting(mark)) platform_sleep_ms(0);
+
+    display_state.auto_display.store(1, std::memory_order_relaxed);
+    for (;;) {
+        platform_sleep_ms(100);
+        if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) park_program_thread();
+        if (key_was_waiting(mark)) break;
+    }
+    runtime_flags.stop_requested.store(1, std::memory_order_relaxed);
+    park_program_thread();
 }

@@ -1,9 +1,13 @@
 #include "runtime/lifecycle/startup.h"
 
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
 #include <cstring>
 
 #include "runtime/display/display_state.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/window_title.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/lifecycle/devices.h"
 #include "runtime/lifecycle/errors.h"
@@ -139,4 +143,30 @@ void runtime_start_threads() {
     if (timer_thread_body_entry) platform_start_thread(timer_thread_body_entry);
     runtime_flags.display_thread_started.store(1);
     platform_start_thread(housekeeping_thread_body);
+}
+
+int runtime_run_window(int argc, char** argv) {
+    glutInit(&argc, argv);                                                     // 23
+    // Double buffering, RGBA, a depth buffer and multisampling.
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    glutInitWindowSize(640, 400);
+    // Without a window manager the default place is one pixel off screen.
+    glutInitWindowPosition(0, 0);
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) platform_exit(1);                // 24
+    glutCreateWindow(window_title_for_creation().c_str());                     // 25
+    runtime_flags.window_exists.store(1);
+    GLenum glew = glewInit();                                                  // 26
+    if (glew != GLEW_OK) alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    if (glewGetExtension("GL_EXT_framebuffer_object")) {                       // 27
+        runtime_flags.framebuffer_objects.store(1);
+    }
+    register_window_callbacks();                                               // 28
+    glutMainLoop();                                                            // 29
+    return 0;
+}
+
+int runtime_start(int argc, char** argv) {
+    runtime_prepare(argc, argv);
+    runtime_start_threads();
+    return runtime_run_window(argc, argv);
 }

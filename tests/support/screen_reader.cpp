@@ -58,7 +58,7 @@ const std::map<GlyphBits, uint8_t>& glyph_lookup() {
 
 bool grab_window(Display* d, Window w, WindowPixels& out) {
     XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a)) return false;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
     XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
                               AllPlanes, ZPixmap);
     if (!image) return false;

@@ -7,8 +7,20 @@
 #include <chrono>
 #include <thread>
 
+namespace {
+
+// A window of the program under test may go away at any moment; a request about it must
+// then fail quietly instead of ending the test program.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 Display* test_display() {
-    static Display* d = XOpenDisplay(nullptr);
+    static Display* d = [] {
+        Display* opened = XOpenDisplay(nullptr);
+        if (opened) XSetErrorHandler(ignore_x_errors);
+        return opened;
+    }();
     return d;
 }
 
@@ -82,3 +94,61 @@ void press_key(Display* d, Window w, const std::string& keysym_name, const std::
 }
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void send_close_request(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
+namespace {
+
+struct TypedKey {
+    const char* keysym;
+    bool shift;
+};
+
+// The key that types a character on a US keyboard.
+TypedKey key_for(char c) {
+    static const struct {
+        char c;
+        TypedKey key;
+    } signs[] = {
+        {' ', {"space", false}},     {'.', {"period", false}},     {',', {"comma", false}},
+        {':', {"colon", true}},      {'-', {"minus", false}},      {'&', {"ampersand", true}},
+        {'(', {"parenleft", true}},  {')', {"parenright", true}},  {'"', {"quotedbl", true}},
+        {'\n', {"Return", false}},
+    };
+    for (const auto& s : signs) {
+        if (s.c == c) return s.key;
+    }
+    static char letter[2];
+    if (c >= 'A' && c <= 'Z') {
+        letter[0] = static_cast<char>(c - 'A' + 'a');
+        letter[1] = 0;
+        return {letter, true};
+    }
+    letter[0] = c;
+    letter[1] = 0;
+    return {letter, false};
+}
+
+}  // namespace
+
+void type_text(Display* d, Window w, const std::string& text) {
+    for (char c : text) {
+        TypedKey k = key_for(c);
+        std::string name = k.keysym;
+        if (k.shift) {
+            press_key(d, w, name, {"Shift_L"});
+        } else {
+            press_key(d, w, name);
+        }
+    }
+}

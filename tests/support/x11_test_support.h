@@ -25,3 +25,11 @@ void press_key(Display* d, Window w, const std::string& keysym_name,
 
 // Sleeps a little while keeping the connection's event queue drained.
 void pause_ms(int ms);
+
+// Sends the window manager's close request (WM_DELETE_WINDOW) to a window, as a
+// window manager does when its close button is pressed.
+void send_close_request(Display* d, Window w);
+
+// Types text into the focused window through XTest, pressing Shift for capitals and
+// shifted signs.
+void type_text(Display* d, Window w, const std::string& text);
