@@ -25,8 +25,16 @@ void mutex_release(MutexCell* cell) {
 
 namespace {
 
-int64_t& trailer_of(const StructList* list, uint8_t* record) {
-    return *reinterpret_cast<int64_t*>(record + list->record_size);
+// The handle behind a record; records of any size are packed, so the trailer may be
+// unaligned.
+int64_t read_trailer(const StructList* list, const uint8_t* record) {
+    int64_t handle;
+    std::memcpy(&handle, record + list->record_size, sizeof handle);
+    return handle;
+}
+
+void write_trailer(const StructList* list, uint8_t* record, int64_t handle) {
+    std::memcpy(record + list->record_size, &handle, sizeof handle);
 }
 
 // A new chunk of 2 * capacity + 1 usable slots (slot 0 of every chunk stays unused).
@@ -99,7 +107,7 @@ int64_t list_add(StructList* list) {
         handle = list->free_handles[list->free_count--];
         uint8_t* record = list->index[handle];
         std::memset(record, 0, static_cast<size_t>(list->record_size));
-        trailer_of(list, record) = handle;
+        write_trailer(list, record, handle);
         mutex_release(list->remove_lock);
     } else {
         if (list->chunk_used >= list->chunk_capacity && !grow_chunk(list)) {
@@ -116,7 +124,7 @@ int64_t list_add(StructList* list) {
         handle = ++list->handle_count;
         list->chunk_used++;
         uint8_t* record = list->current_chunk + list->chunk_used * static_cast<int64_t>(list->slot_size);
-        trailer_of(list, record) = handle;
+        write_trailer(list, record, handle);
         list->index[handle] = record;
     }
     mutex_release(list->add_lock);
@@ -128,14 +136,14 @@ int64_t list_remove(StructList* list, int64_t handle) {
     int64_t result = 0;
     if (handle >= 1 && handle <= list->handle_count) {
         uint8_t* record = list->index[handle];
-        if (trailer_of(list, record) != 0) {
+        if (read_trailer(list, record) != 0) {
             if (list->free_count >= list->free_capacity && !grow_free_stack(list)) {
                 // Without room to remember the handle the record stays live.
                 mutex_release(list->remove_lock);
                 return 0;
             }
             list->free_handles[++list->free_count] = handle;
-            trailer_of(list, record) = 0;
+            write_trailer(list, record, 0);
             result = -1;
         }
     }
@@ -146,11 +154,11 @@ int64_t list_remove(StructList* list, int64_t handle) {
 void* list_get(StructList* list, int64_t handle) {
     if (handle < 1 || handle > list->handle_count) return nullptr;
     uint8_t* record = list->index[handle];
-    return trailer_of(list, record) ? record : nullptr;
+    return read_trailer(list, record) ? record : nullptr;
 }
 
 int64_t list_handle_of(StructList* list, const void* record) {
-    return trailer_of(list, static_cast<uint8_t*>(const_cast<void*>(record)));
+    return read_trailer(list, static_cast<const uint8_t*>(record));
 }
 
 void list_delete(StructList* list) {
@@ -174,6 +182,7 @@ void store_init() {
     // Earlier blocks stay allocated: variables in them remain in use.
     auto* block = static_cast<uint8_t*>(std::malloc(first_block));
     if (!block) raise_error(504);
+    variable_store.blocks->push_back(block);
     variable_store.block_start = block;
     variable_store.position = block;
     variable_store.block_end = block + first_block;
@@ -188,6 +197,7 @@ void* store_alloc(uint64_t bytes) {
         uint64_t size = m + 2 * old_size;
         auto* block = static_cast<uint8_t*>(std::malloc(size));
         if (!block) raise_error(504);
+        variable_store.blocks->push_back(block);
         variable_store.block_start = block;
         variable_store.block_end = block + size;
         start = block;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 // A mutex cell; a list created with locks owns two of them.
 struct MutexCell {
@@ -52,6 +53,9 @@ struct VariableStore {
     uint8_t* block_start = nullptr;
     uint8_t* position = nullptr;
     uint8_t* block_end = nullptr;
+    // Every block ever taken: variables in earlier blocks stay in use for the rest of the
+    // process, so none is freed (and the list itself outlives static destruction).
+    std::vector<uint8_t*>* blocks = new std::vector<uint8_t*>;
 };
 extern VariableStore variable_store;
 void store_init();                 // the first block of 1,048,576 bytes
