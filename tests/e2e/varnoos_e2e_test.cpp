@@ -108,25 +108,28 @@ public:
     // The exit code, or -1 when the process did not end within the time.
     int wait_for_exit(int timeout_ms = 8000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            pause_ms(20);
-        }
-        return -1;
+        while (!reap() && std::chrono::steady_clock::now() < end) pause_ms(20);
+        return exited_ ? exit_code_ : -1;
     }
 
-    bool still_running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+    bool still_running() { return !reap(); }
     const WindowPixels& last_pixels() const { return last_pixels_; }
 
 private:
+    // True once the process has ended; its exit code is kept.
+    bool reap() {
+        if (exited_) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        exited_ = true;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
     Display* d_;
     pid_t pid_ = -1;
     bool exited_ = false;
+    int exit_code_ = -1;
     Window window_ = 0;
     WindowPixels last_pixels_;
 };

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <thread>
@@ -142,13 +143,22 @@ TypedKey key_for(char c) {
 }  // namespace
 
 void type_text(Display* d, Window w, const std::string& text) {
-    for (char c : text) {
-        TypedKey k = key_for(c);
-        std::string name = k.keysym;
-        if (k.shift) {
-            press_key(d, w, name, {"Shift_L"});
-        } else {
-            press_key(d, w, name);
+    if (w) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+            XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
         }
     }
+    // All keys go out in one batch, so the program receives them together, as from a
+    // fast typist.
+    KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    for (char c : text) {
+        TypedKey k = key_for(c);
+        KeyCode code = XKeysymToKeycode(d, XStringToKeysym(k.keysym));
+        if (k.shift) XTestFakeKeyEvent(d, shift, True, 0);
+        XTestFakeKeyEvent(d, code, True, 0);
+        XTestFakeKeyEvent(d, code, False, 0);
+        if (k.shift) XTestFakeKeyEvent(d, shift, False, 0);
+    }
+    XSync(d, False);
 }
