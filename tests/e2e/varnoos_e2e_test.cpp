@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_runner.h"
 #include "support/screen_reader.h"
 #include "support/x11_test_support.h"
 
@@ -22,7 +23,6 @@ const std::string video_site = "viewtube.com";
 const std::string own_site = "varnoos.org";
 const std::string search_site = "seekfind.com";
 
-using Screen = std::vector<std::string>;  // 25 rows, trailing spaces dropped
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -31,7 +31,7 @@ std::string trimmed(std::string s) {
 
 // A screen given as its first rows, with the end prompt on row 25 when asked. Rows are
 // compared without their trailing spaces.
-Screen screen_of(std::vector<std::string> rows, bool end_prompt) {
+ScreenRows screen_of(std::vector<std::string> rows, bool end_prompt) {
     rows.resize(25);
     if (end_prompt) rows[24] = "Press any key to continue";
     for (std::string& row : rows) row = trimmed(row);
@@ -46,94 +46,6 @@ std::vector<std::string> menu_rows(const std::string& boot_answer) {
             "What want to run: "};
 }
 
-std::string describe(const Screen& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) out += std::to_string(i + 1) + "|" + s[i] + "\n";
-    return out;
-}
-
-// One run of the program.
-class Program {
-public:
-    explicit Program(Display* d) : d_(d) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl(VARNO_PROGRAM_PATH, VARNO_PROGRAM_PATH, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // Finds the window once it shows its first screen.
-    bool wait_for_window() {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end && !window_) {
-            window_ = wait_for_window_titled(d_, "VarnoOS 3.0", 100);
-            if (!window_) window_ = wait_for_window_titled(d_, "Untitled", 100);
-        }
-        return window_ != 0;
-    }
-
-    Window window() const { return window_; }
-
-    Screen screen() {
-        WindowPixels pixels;
-        Screen rows(25);
-        if (!window_ || !grab_window(d_, window_, pixels)) return rows;
-        last_pixels_ = pixels;
-        TextScreen text = decode_text_screen(pixels);
-        for (int r = 0; r < 25; ++r) rows[static_cast<size_t>(r)] = text.row_trimmed(r);
-        return rows;
-    }
-
-    // Waits until the window shows exactly `expected`; returns what it showed last.
-    Screen wait_for_screen(const Screen& expected, int timeout_ms = 8000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        Screen shown;
-        do {
-            shown = screen();
-            if (shown == expected) return shown;
-            pause_ms(30);
-        } while (std::chrono::steady_clock::now() < end);
-        return shown;
-    }
-
-    void type(const std::string& text) { type_text(d_, window_, text); }
-
-    // The exit code, or -1 when the process did not end within the time.
-    int wait_for_exit(int timeout_ms = 8000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!reap() && std::chrono::steady_clock::now() < end) pause_ms(20);
-        return exited_ ? exit_code_ : -1;
-    }
-
-    bool still_running() { return !reap(); }
-    const WindowPixels& last_pixels() const { return last_pixels_; }
-
-private:
-    // True once the process has ended; its exit code is kept.
-    bool reap() {
-        if (exited_) return true;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        exited_ = true;
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-
-    Display* d_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int exit_code_ = -1;
-    Window window_ = 0;
-    WindowPixels last_pixels_;
-};
-
 class VarnoOS : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,7 +58,7 @@ protected:
 // A step of a path: what to type, then the whole screen that must follow.
 struct Step {
     std::string typed;
-    Screen screen;
+    ScreenRows screen;
 };
 
 struct Path {
@@ -155,7 +67,7 @@ struct Path {
 };
 
 std::vector<Path> paths() {
-    Screen menu = screen_of(menu_rows("3"), false);
+    ScreenRows menu = screen_of(menu_rows("3"), false);
     auto after_run = [](std::vector<std::string> rows, bool end) { return screen_of(std::move(rows), end); };
     return {
         {"BootAnswerOtherThanThree", {{"4\n", screen_of({"Halvik Workstation", "", "boot: 4"}, true)}}},
@@ -212,16 +124,16 @@ class VarnoOSPaths : public VarnoOS, public ::testing::WithParamInterface<Path> 
 
 TEST_P(VarnoOSPaths, EveryScreenAndTheExitCode) {
     const Path& path = GetParam();
-    Program program(d_);
+    Program program(d_, VARNO_PROGRAM_PATH);
     ASSERT_TRUE(program.wait_for_window());
-    Screen boot = screen_of(boot_rows, false);
-    Screen shown = program.wait_for_screen(boot);
+    ScreenRows boot = screen_of(boot_rows, false);
+    ScreenRows shown = program.wait_for_screen(boot);
     ASSERT_EQ(shown, boot) << describe(shown);
     EXPECT_EQ(window_title(d_, program.window()), "VarnoOS 3.0");
 
     for (const Step& step : path.steps) {
         program.type(step.typed);
-        const Screen& expected = step.screen;
+        const ScreenRows& expected = step.screen;
         shown = program.wait_for_screen(expected);
         ASSERT_EQ(shown, expected) << "after typing \"" << step.typed << "\":\n" << describe(shown);
         if (std::string(path.name) == "TaskbarVantrel" && step.typed == "3\n") {
@@ -240,14 +152,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, VarnoOSPaths, ::testing::ValuesIn(paths()),
                          [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
 
 TEST_F(VarnoOS, KeysTypedBeforeThePromptDoNotEndTheProgram) {
-    Program program(d_);
+    Program program(d_, VARNO_PROGRAM_PATH);
     ASSERT_TRUE(program.wait_for_window());
     program.wait_for_screen(screen_of({"Halvik Workstation", "", "boot:"}, false));
     // The answer and three more keys at once: the three wait in the keyboard buffer
     // while the program reaches its end, which drains them.
     program.type("4\nxyz");
-    Screen end = screen_of({"Halvik Workstation", "", "boot: 4"}, true);
-    Screen shown = program.wait_for_screen(end);
+    ScreenRows end = screen_of({"Halvik Workstation", "", "boot: 4"}, true);
+    ScreenRows shown = program.wait_for_screen(end);
     ASSERT_EQ(shown, end) << describe(shown);
     pause_ms(600);
     EXPECT_TRUE(program.still_running());
@@ -256,31 +168,31 @@ TEST_F(VarnoOS, KeysTypedBeforeThePromptDoNotEndTheProgram) {
 }
 
 TEST_F(VarnoOS, ClosingTheWindowDuringLineInputEndsWithoutThePrompt) {
-    Program program(d_);
+    Program program(d_, VARNO_PROGRAM_PATH);
     ASSERT_TRUE(program.wait_for_window());
-    Screen boot = screen_of({"Halvik Workstation", "", "boot:"}, false);
+    ScreenRows boot = screen_of({"Halvik Workstation", "", "boot:"}, false);
     ASSERT_EQ(program.wait_for_screen(boot), boot);
     send_close_request(d_, program.window());
     EXPECT_EQ(program.wait_for_exit(2000), 0);
 }
 
 TEST_F(VarnoOS, ClosingTheWindowAtTheEndPromptEndsWithZero) {
-    Program program(d_);
+    Program program(d_, VARNO_PROGRAM_PATH);
     ASSERT_TRUE(program.wait_for_window());
     program.wait_for_screen(screen_of({"Halvik Workstation", "", "boot:"}, false));
     program.type("1\n");
-    Screen end = screen_of({"Halvik Workstation", "", "boot: 1"}, true);
+    ScreenRows end = screen_of({"Halvik Workstation", "", "boot: 1"}, true);
     ASSERT_EQ(program.wait_for_screen(end), end);
     send_close_request(d_, program.window());
     EXPECT_EQ(program.wait_for_exit(2000), 0);
 }
 
 TEST_F(VarnoOS, CtrlBreakDuringLineInputEndsWithZero) {
-    Program program(d_);
+    Program program(d_, VARNO_PROGRAM_PATH);
     ASSERT_TRUE(program.wait_for_window());
     program.wait_for_screen(screen_of({"Halvik Workstation", "", "boot:"}, false));
     program.type("3\n");
-    Screen menu = screen_of(menu_rows("3"), false);
+    ScreenRows menu = screen_of(menu_rows("3"), false);
     ASSERT_EQ(program.wait_for_screen(menu), menu);
     press_key(d_, program.window(), "Pause", {"Control_L"});
     EXPECT_EQ(program.wait_for_exit(2000), 0);
