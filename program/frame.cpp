@@ -105,6 +105,14 @@ void dispatch_traps() {
     }
 }
 
+bool timer_traps_armed() {
+    for (int i = 0; i < traps.timer_trap_count; ++i) {
+        const TimerTrap& t = traps.timer_traps[i];
+        if (t.in_use.load() && t.handler.load() != 0 && t.state.load() != 0) return true;
+    }
+    return false;
+}
+
 void timer_traps_tick(double now) {
     for (int i = 0; i < traps.timer_trap_count; ++i) {
         TimerTrap& t = traps.timer_traps[i];
@@ -127,7 +135,9 @@ void timer_traps_tick(double now) {
 void timer_thread_body() {
     for (;;) {
         timer_traps_tick(static_cast<double>(elapsed_ms()) * 0.001);
-        platform_sleep_ms(1);
+        // Every millisecond while a timer can fire; while none has a handler, a slower
+        // pace keeps an idle program from waking a thousand times a second.
+        platform_sleep_ms(timer_traps_armed() ? 1 : 10);
         if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) {
             runtime_flags.stopped_threads.fetch_or(2, std::memory_order_relaxed);
             return;

@@ -25,6 +25,8 @@ void dispatch_traps();
 using TrapHandler = void (*)(int64_t argument);
 void register_trap_handlers(const TrapHandler* handlers, int32_t count);
 
+// True while some timer trap has a handler and is not off.
+bool timer_traps_armed();
 // One pass of the timer thread at time `now` (seconds): marks due timer traps.
 void timer_traps_tick(double now);
 // The timer thread: marks due timer traps every millisecond until the exit request.

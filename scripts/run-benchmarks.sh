@@ -7,3 +7,7 @@ for b in "$build_dir"/bench/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
+echo "== whole program"
+export XDG_CACHE_HOME=$(mktemp -d)
+"$build_dir"/bench/whole_program_measure "$build_dir"/program/varnoos
+rm -rf "$XDG_CACHE_HOME"

@@ -286,3 +286,12 @@ bool run_hardware_pass(HgcRender& render, int32_t filter, HgcExecutor execute, v
     }
     return true;
 }
+
+bool hardware_commands_waiting() {
+    HardwareState& h = hardware_state;
+    if (!h.commands) return false;
+    int32_t last = load(h.last_executed);
+    if (last == 0) return load(h.first_command) != 0;
+    HGC* done = command(last);
+    return done && load(done->next) != 0;
+}

@@ -100,6 +100,9 @@ int32_t queue_hardware_command(const HGC& command);
 // release among them becomes a kind-3 free queued for the next frame.
 void collect_hardware_commands();
 
+// True when the queue holds a command the renderer has not run yet.
+bool hardware_commands_waiting();
+
 // Runs one command that is due (the queue walk decides which are); catch_up is set for
 // commands of frames older than the one being rendered.
 using HgcExecutor = void (*)(const HGC& command, bool catch_up, void* context);

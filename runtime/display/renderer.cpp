@@ -470,8 +470,13 @@ void render_window() {
     }
     const int64_t latest = display_state.latest_frame_number.load();
     const bool same_frame = choice.slot == r.shown_slot && choice.frame_number == r.shown_frame_number;
-    if (r.last_rendered_frame_number == latest && same_frame && fullscreen_state.fullscreen_request.load() == -1 &&
-        !r.reshaped) {
+    // A composition that found nothing changed still moves latest_frame_number on, about
+    // 30 times a second; unless a hardware command waits for that frame number, the
+    // window's picture would come out the same, so it is not drawn again.
+    const bool nothing_new =
+        r.last_rendered_frame_number == latest || !hardware_commands_waiting();
+    if (nothing_new && same_frame && fullscreen_state.fullscreen_request.load() == -1 && !r.reshaped) {
+        r.last_rendered_frame_number = latest;
         r.rendering = 0;
         return;
     }
@@ -521,6 +526,7 @@ void render_window() {
     r.shown_frame_number = choice.frame_number;
     r.last_rendered_frame_number = latest;
     // While the program is paused the window keeps the picture from before the pause.
+    r.drawn_renders++;
     if (!runtime_flags.suspended.load(std::memory_order_relaxed)) glutSwapBuffers();
     r.rendering = 0;
 }

@@ -13,6 +13,7 @@ struct RendererState {
     int32_t rendering = 0;  // a render is running (re-entry guard)
     bool first_render_done = false;
     int64_t last_rendered_frame_number = 0;
+    int64_t drawn_renders = 0;  // renders that drew the window (tests and figures)
     int32_t shown_slot = -1;  // the slot the software layer last drew, and its frame
     int64_t shown_frame_number = 0;
 

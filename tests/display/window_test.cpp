@@ -140,6 +140,19 @@ TEST_F(WindowTest, ComposedFrameShowsPixelExact) {
     EXPECT_EQ(decode_text_screen(grabbed).row_trimmed(0).substr(1, 10), "!\"#$%&'()*");
 }
 
+TEST_F(WindowTest, CompositionsThatFindNothingChangedDrawNothing) {
+    set_cell(3, 3, 'V', 0x07);
+    ASSERT_TRUE(compose_and_render());
+    int64_t drawn = renderer_state.drawn_renders;
+    // The page is unchanged: every composition moves the frame number on, none draws.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(compose_and_render());
+    EXPECT_EQ(renderer_state.drawn_renders, drawn);
+    EXPECT_EQ(renderer_state.last_rendered_frame_number, display_state.latest_frame_number.load());
+    set_cell(4, 3, 'O', 0x07);
+    ASSERT_TRUE(compose_and_render());
+    EXPECT_EQ(renderer_state.drawn_renders, drawn + 1);
+}
+
 TEST_F(WindowTest, TitleSetByTheProgramReachesTheWindow) {
     Display* d = test_display();
     EXPECT_EQ(window_title(d, program_window()), "Made Before The Window");

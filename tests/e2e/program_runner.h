@@ -84,6 +84,7 @@ public:
     }
 
     bool still_running() { return !reap(); }
+    pid_t pid() const { return pid_; }
     const WindowPixels& last_pixels() const { return last_pixels_; }
 
 private:
