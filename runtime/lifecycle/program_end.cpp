@@ -1,5 +1,6 @@
 #include "runtime/lifecycle/program_end.h"
 
+#include "runtime/display/compose.h"
 #include "runtime/display/display_state.h"
 #include "runtime/files/files.h"
 #include "runtime/files/printer_output.h"
@@ -50,11 +51,14 @@ bool key_was_waiting(uint32_t mark) {
     static const char prompt[] = "Press any key to continue";
     print_bytes(reinterpret_cast<const uint8_t*>(prompt), sizeof prompt - 1, 0);
 
-    // Keys typed before the prompt appeared do not count.
+    // Keys typed before the prompt appeared do not count: the prompt is shown first
+    // (even when the program had switched automatic display off), so that a key pressed
+    // while it was still on its way to the window is dropped too.
+    display_state.auto_display.store(1, std::memory_order_relaxed);
+    wait_for_fresh_frame();
     uint32_t mark = temporary_mark();
     while (key_was_waiting(mark)) platform_sleep_ms(0);
 
-    display_state.auto_display.store(1, std::memory_order_relaxed);
     for (;;) {
         platform_sleep_ms(100);
         if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) park_program_thread();
