@@ -169,15 +169,7 @@ TEST_F(WindowTest, TitleSetByTheProgramReachesTheWindow) {
 TEST_F(WindowTest, CloseButtonLeavesTheWindowOpenAndRequestsClose) {
     Display* d = test_display();
     Window w = program_window();
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
+    send_close_request(d, w);
 
     EXPECT_TRUE(pump_until([] { return (runtime_flags.close_requests.load() & 1) != 0; }));
     pump_for(100);
