@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "runtime/lifecycle/flags.h"
@@ -203,7 +204,12 @@ void report_error() {
     int32_t code = runtime_flags.pending_error.load(std::memory_order_relaxed);
     bool critical = code >= 300 && code <= 315;
     std::string text, title;
-    format_error_report(text, title);
+    // Without memory for the report's two texts the process ends without a message.
+    try {
+        format_error_report(text, title);
+    } catch (const std::bad_alloc&) {
+        platform_exit(0);
+    }
     if (critical) {
         message_box(text.c_str(), title.c_str(), box_ok);
         platform_exit(0);

@@ -110,7 +110,10 @@ void runtime_set_program(void (*program_body)(), void (*timer_body)()) {
 void runtime_prepare(int argc, char** argv) {
     frame_ring_reset();                                                        // 1
     renderer_gl_reset();                                                       // 2
-    startup.window_resizable = 1;                                              // 3
+    // 3: the user may resize the window, so it follows the frame's size only when
+    // the frame's size changes.
+    startup.window_resizable = 1;
+    renderer_state.window_follows_frame = 0;
     runtime_lists_create();                                                    // 4
     seed_key_traps();                                                          // 5
     fonts_reset();                                                             // 6
