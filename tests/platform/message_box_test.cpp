@@ -29,10 +29,21 @@ TEST_P(RealMessageBox, KeyboardAnswersTheBoxFromAnotherThread) {
                                       c.flags);
     });
     Window box = wait_for_window_titled(d, title, 10000);
-    ASSERT_NE(box, 0u) << "the box never appeared";
-    // Give the box time to map before it gets the key.
-    pause_ms(300);
-    press_key(d, box, c.key);
+    if (!box) {
+        asker.detach();
+        FAIL() << "the box never appeared";
+    }
+    // The box takes the key once it is shown; on a busy machine that may take a while,
+    // so the key is pressed again until an answer comes.
+    for (int attempt = 0; attempt < 20 && answer.load() == -100; ++attempt) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, box, &a) && a.map_state == IsViewable) press_key(d, box, c.key);
+        for (int i = 0; i < 25 && answer.load() == -100; ++i) pause_ms(20);
+    }
+    if (answer.load() == -100) {
+        asker.detach();
+        FAIL() << "the box was never answered";
+    }
     asker.join();
     EXPECT_EQ(answer.load(), c.expected);
 }
