@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/display/display_state.h"
@@ -148,7 +150,22 @@ void runtime_start_threads() {
     platform_start_thread(housekeeping_thread_body);
 }
 
+namespace {
+
+// freeglut's fatal errors (no display, no GLX) would end the process with exit(), which
+// destroys static data under the program, timer and housekeeping threads that already
+// run. The message is shown and the process ends at once with exit code 1 instead.
+void window_library_failed(const char* format, va_list args) {
+    std::fprintf(stderr, "freeglut: ");
+    std::vfprintf(stderr, format, args);
+    std::fprintf(stderr, "\n");
+    platform_exit(1);
+}
+
+}  // namespace
+
 int runtime_run_window(int argc, char** argv) {
+    glutInitErrorFunc(window_library_failed);
     glutInit(&argc, argv);                                                     // 23
     // Double buffering, RGBA, a depth buffer and multisampling.
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
