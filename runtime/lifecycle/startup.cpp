@@ -49,9 +49,9 @@ std::string command_argument_text(int32_t index) {
 BasicString* command_argument(int32_t index, bool by_index) {
     if (!by_index) {
         const BasicString* c = startup.command_string;
-        BasicString* s = string_new(c ? static_cast<uint32_t>(c->length) : 0, true);
-        if (c && c->length) std::memcpy(s->chars, c->chars, static_cast<size_t>(c->length));
-        return s;
+        return new_string_from(c ? std::string(reinterpret_cast<const char*>(c->chars), static_cast<size_t>(c->length))
+                                 : std::string(),
+                               true);
     }
     return new_string_from(command_argument_text(index), true);
 }

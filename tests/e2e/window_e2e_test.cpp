@@ -9,7 +9,6 @@
 #include <string>
 
 #include "e2e/program_runner.h"
-#include "support/x11_test_support.h"
 
 namespace {
 
