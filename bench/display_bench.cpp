@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runtime/display/compose.h"
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
-#include "runtime/platform/platform.h"
+#include "runtime/platform/headless.h"
 #include "runtime/screen/font_data.h"
 
 namespace {
@@ -27,6 +27,7 @@ void start(int32_t width, int32_t height, int32_t bits, int32_t mode) {
     platform_use_headless(true);
     load_glyphs_and_palettes();
     display_state_reset();
+    frame_ring_reset();
     composer_reset();
     composer_state.fetch_page = fetch_page;
     page.width = width;

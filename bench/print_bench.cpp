@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/platform/platform.h"
+#include "runtime/platform/headless.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/print.h"
 #include "runtime/strings/basic_string.h"

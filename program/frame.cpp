@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <csignal>
+#include <ctime>
 
-#include "runtime/lifecycle/devices.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/lists.h"
-#include "runtime/lifecycle/traps.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/devices.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/lists.h"
+#include "runtime/core/process.h"
+#include "runtime/core/traps.h"
+#include "runtime/lifecycle/startup.h"
+#include "runtime/platform/time.h"
 
 uint32_t statement_mark = 0;
 
@@ -26,7 +29,19 @@ void run_handler(int32_t handler, int64_t argument) {
     }
 }
 
-void floating_point_signal(int) { raise_error(11); }
+// Division by zero in the program's arithmetic. A signal handler may do only what is
+// safe there: the error is recorded, and the statement check reports it. A fault the
+// processor raised would recur as soon as the handler returned, so the faulting thread
+// waits here instead while the housekeeping thread reports the recorded error.
+void floating_point_signal(int, siginfo_t* info, void*) {
+    raise_error_from_signal(ErrorCode::division_by_zero);
+    if (info && info->si_code > 0) {
+        for (;;) {
+            timespec pause{0, 10000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
 
 // Scans the button traps of every game controller for the first entry that is due; true
 // when a handler ran (the scan then starts again from the beginning).
@@ -145,8 +160,17 @@ void timer_thread_body() {
     }
 }
 
+void register_program(void (*program_body)()) {
+    runtime_set_program(program_body, timer_thread_body);
+    register_statement_check(statement_check);
+}
+
 void program_prologue() {
-    std::signal(SIGFPE, floating_point_signal);
+    struct sigaction action {};
+    action.sa_sigaction = floating_point_signal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGFPE, &action, nullptr);
     statement_mark = temporary_mark();
     if (!frame_state.scope_lock) {
         frame_state.scope_lock = lock_take();

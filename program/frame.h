@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/program_end.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/process.h"
 #include "runtime/strings/basic_string.h"
 
 // The temporary mark taken when the main program starts; every statement releases the
@@ -31,6 +31,11 @@ bool timer_traps_armed();
 void timer_traps_tick(double now);
 // The timer thread: marks due timer traps every millisecond until the exit request.
 void timer_thread_body();
+
+// Registers a translated program with the runtime before it starts: its body (run on
+// the program thread), the timer thread, and statement_check for the waits inside
+// runtime operations.
+void register_program(void (*program_body)());
 
 // The prologue before the program's variables are made: the floating-point signal
 // handler, the statement mark and the scope lock.

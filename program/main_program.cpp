@@ -6,7 +6,7 @@
 #include "program/frame.h"
 #include "program/statements.h"
 #include "runtime/display/window_title.h"
-#include "runtime/lifecycle/lists.h"
+#include "runtime/core/lists.h"
 #include "runtime/lifecycle/program_end.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/screen/text_screen.h"
@@ -173,4 +173,4 @@ void main_program() {
     end_program();
 }
 
-void register_main_program() { runtime_set_program(main_program, timer_thread_body); }
+void register_main_program() { register_program(main_program); }

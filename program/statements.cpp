@@ -1,7 +1,7 @@
 #include "program/statements.h"
 
 #include "runtime/input/line_input.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/flags.h"
 #include "runtime/screen/print.h"
 
 void print_item(BasicString* item) {

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, only when missing.
+# With --check it installs nothing and names the packages that are missing (exit 1).
 set -euo pipefail
 
 packages=(
+  # building
   g++ cmake make pkg-config util-linux
-  freeglut3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  freeglut3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev
   libx11-dev libxtst-dev libsdl2-dev zlib1g-dev
+  # running: software GL, and the X core fonts the message boxes are drawn with
+  libgl1-mesa-dri xfonts-base
+  # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps
 )
@@ -17,6 +22,10 @@ for p in "${packages[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [ "${1:-}" = "--check" ]; then
+  echo "Packages missing: ${missing[*]}" >&2
+  exit 1
+fi
 
 echo "Installing missing packages: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/lists.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/lists.h"
+#include "runtime/platform/time.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/screen_lock.h"
 
@@ -95,28 +95,13 @@ enum class Outcome { nothing, produced };
 
 // ---------------------------------------------------------------- text pages
 
-// The glyph rows a built-in font draws from: the 8 x 8 table for fonts 8 and 9, the
-// 8 x 16 table for 14 to 17, fonts 14 and 15 starting at the glyph's second row. Null
-// for a loaded font: no rasteriser is part of this system, so its cells stay blank.
+// The glyph rows a built-in font draws from; null for a loaded font: its cells stay
+// blank here.
 const uint8_t* glyph_source(int32_t font, uint8_t character, int32_t& rows, bool& doubled) {
-    doubled = font == 9 || font == 15 || font == 17;
-    switch (font) {
-    case 8:
-    case 9:
-        rows = 8;
-        return glyphs_8x8 + character * 64;
-    case 14:
-    case 15:
-        rows = 14;
-        return glyphs_8x16 + character * 128 + 8;
-    case 16:
-    case 17:
-        rows = 16;
-        return glyphs_8x16 + character * 128;
-    default:
-        rows = 0;
-        return nullptr;
-    }
+    const BuiltInFont* f = built_in_font(font);
+    doubled = f && f->doubled;
+    rows = f ? f->height : 0;
+    return f ? built_in_glyph_rows(*f, character) : nullptr;
 }
 
 void draw_cell(uint32_t* frame, int32_t frame_width, int32_t x, int32_t y, int32_t cw, int32_t ch,
@@ -193,19 +178,19 @@ Outcome compose_text(const PageSnapshot& page, int slot) {
     if (!valid || blink_changed || cursor_phase_changed || cursor_moved) changed = true;
     if (!changed) return Outcome::nothing;
 
-    SoftwareFrame& frame = d.frames[slot];
+    SoftwareFrame& frame = frame_ring.frames[slot];
     if (!frame_make_room(frame, page.width * cw, page.height * ch)) return Outcome::nothing;
     if (valid) {
         int previous = newest_previous_frame(slot);
         if (previous < 0) {
             alert("Text Screen Update: Failed to locate previous frame's data for comparison");
             valid = false;
-        } else if (d.frames[previous].width != frame.width || d.frames[previous].height != frame.height) {
+        } else if (frame_ring.frames[previous].width != frame.width || frame_ring.frames[previous].height != frame.height) {
             // Every change of size, mode or font clears previous_frame_valid; should one
             // slip through, the frame is drawn in full instead of read past its end.
             valid = false;
         } else {
-            std::memcpy(frame.pixels, d.frames[previous].pixels, size_t(frame.width) * frame.height * 4);
+            std::memcpy(frame.pixels, frame_ring.frames[previous].pixels, size_t(frame.width) * frame.height * 4);
         }
     }
 
@@ -246,13 +231,13 @@ Outcome compose_text(const PageSnapshot& page, int slot) {
 
 Outcome compose_direct(PageSnapshot& page, int slot) {
     DisplayState& d = display_state;
-    SoftwareFrame& frame = d.frames[slot];
+    SoftwareFrame& frame = frame_ring.frames[slot];
     const size_t bytes = size_t(page.width) * page.height * 4;
     if (d.frame_refresh_requested.load(std::memory_order_relaxed) == 0 &&
         d.previous_frame_valid.load(std::memory_order_relaxed) == 1) {
         int previous = newest_previous_frame(slot);
         if (previous >= 0) {
-            const SoftwareFrame& p = d.frames[previous];
+            const SoftwareFrame& p = frame_ring.frames[previous];
             if (size_t(p.width) * p.height * 4 == bytes &&
                 (d.software_layer_position.load(std::memory_order_relaxed) == 0 ||
                  std::memcmp(p.pixels, page.data, bytes) == 0)) {
@@ -301,7 +286,7 @@ Outcome compose_indexed(PageSnapshot& page, int slot) {
     } else {
         c.saved_indexed_pixels.assign(n, 0);
     }
-    SoftwareFrame& frame = d.frames[slot];
+    SoftwareFrame& frame = frame_ring.frames[slot];
     if (!frame_make_room(frame, page.width, page.height)) return Outcome::nothing;
     std::memcpy(c.saved_indexed_pixels.data(), page.data, n);
     std::memcpy(c.saved_palette, page.palette, k * 4);

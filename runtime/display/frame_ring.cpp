@@ -1,11 +1,25 @@
 #include "runtime/display/frame_ring.h"
 
 #include <cstdlib>
+
+FrameRing frame_ring;
+
+void frame_ring_reset() {
+    for (SoftwareFrame& f : frame_ring.frames) {
+        f.state.store(slot_free);
+        f.frame_number.store(0);
+        std::free(f.pixels);
+        f.pixels = nullptr;
+        f.width = f.height = f.capacity = 0;
+    }
+}
+
+#include <cstdlib>
 #include <limits>
 
 namespace {
 
-SoftwareFrame* slots() { return display_state.frames; }
+SoftwareFrame* slots() { return frame_ring.frames; }
 
 constexpr int slot_count = 3;
 

@@ -5,9 +5,35 @@
 // renderer alone. The renderer also parks a ready slot in state 4 for the moment it
 // needs to read its frame number without the composer recycling it underneath.
 
+#include <atomic>
 #include <cstdint>
 
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
+
+enum : int32_t {
+    slot_free = 1,
+    slot_composing = 2,
+    slot_ready = 3,
+    slot_shown = 4,
+};
+
+// One slot of the ring.
+struct SoftwareFrame {
+    std::atomic<int32_t> state{slot_free};
+    std::atomic<int64_t> frame_number{0};
+    uint32_t* pixels = nullptr;  // 0xAARRGGBB, row-major, top row first
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t capacity = 0;        // bytes of pixels; grows, never shrinks
+};
+
+struct FrameRing {
+    SoftwareFrame frames[3];
+};
+extern FrameRing frame_ring;
+
+// Start-up: every slot free, frame number 0, no pixels, sizes 0.
+void frame_ring_reset();
 
 // ---------------------------------------------------------------- composer side
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/lifecycle/lists.h"
+#include "runtime/core/lists.h"
 
 Placement compute_placement(int32_t fw, int32_t fh, int32_t ww, int32_t wh, int32_t fullscreen_mode,
                             int32_t resize_mode, int32_t fullscreen_smooth) {

@@ -1,7 +1,6 @@
 #include "runtime/display/renderer.h"
 
 #include <GL/glew.h>
-#include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
 
@@ -9,22 +8,23 @@
 #include <cstdlib>
 #include <utility>
 
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
 #include "runtime/display/fullscreen.h"
-#include "runtime/display/hardware_img.h"
+#include "runtime/display/hardware_textures.h"
+#include "runtime/screen/hardware_images.h"
+#include "runtime/display/window.h"
 #include "runtime/display/window_title.h"
-#include "runtime/input/key_callbacks.h"
-#include "runtime/input/key_watch.h"
-#include "runtime/input/keyboard.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/time.h"
+#include "runtime/platform/user_interface.h"
 
 RendererState renderer_state;
 GlCache gl_cache;
 
 void renderer_gl_reset() {
+    hardware_textures_install();
     GlCache& g = gl_cache;
     g.destination = 0;
     g.destination_known = false;
@@ -81,7 +81,7 @@ void set_layer_order(int32_t first, int32_t second, int32_t third, int32_t fourt
     for (int i = 0; i < 4; ++i) {
         for (int j = i + 1; j < 4; ++j) {
             if (codes[i] != 0 && codes[i] == codes[j]) {
-                raise_error(5);
+                raise_error(ErrorCode::illegal_function_call);
                 return;
             }
         }
@@ -352,7 +352,7 @@ void draw_borders() {
 void draw_software_layer(const FrameChoice& choice, int32_t pass) {
     RendererState& r = renderer_state;
     int32_t& frame_image = hardware_state.software_screen_hardware_frame;
-    const SoftwareFrame& frame = display_state.frames[choice.slot];
+    const SoftwareFrame& frame = frame_ring.frames[choice.slot];
     bool is_new = choice.slot != r.shown_slot || choice.frame_number != r.shown_frame_number;
     if (is_new && frame_image) {
         flush_quads();
@@ -379,12 +379,14 @@ void draw_software_layer(const FrameChoice& choice, int32_t pass) {
 void close_button_pressed() { window_event(1, 0, 0, 0); }
 
 // Once, in the first render, when the window's drawable and the window library's
-// display connection are current: the key watch and the close-button hook.
+// display connection are current: the close-button hook, presses without releases for
+// held keys, and whoever waits to know the window (the key watch).
 void first_render() {
     GLXDrawable drawable = glXGetCurrentDrawable();
     window_created(drawable);
-    key_watch_start(drawable);
     platform_close_hook_install(close_button_pressed);
+    platform_detectable_key_repeat();
+    if (auto known = window_handlers.window_known) known(drawable);
 }
 
 // Step 7: a pending full-screen request, once no window reshape is in flight.
@@ -396,13 +398,13 @@ void apply_fullscreen_request(int32_t fw, int32_t fh) {
     if (request == 0) {
         if (f.fullscreen_mode.load() != 0) {
             r.resize_in_flight = 1;
-            glutLeaveFullScreen();
-            glutReshapeWindow(fw, fh);
-            glutPostRedisplay();
+            window_leave_full_screen();
+            window_reshape(fw, fh);
+            window_post_redisplay();
         }
         f.fullscreen_mode = 0;
     } else {
-        if (!glutGet(GLUT_FULL_SCREEN)) glutFullScreen();
+        if (!window_is_full_screen()) window_enter_full_screen();
         f.fullscreen_mode = request;
     }
     // A request made meanwhile stays pending for the next render.
@@ -480,7 +482,7 @@ void render_window() {
         r.rendering = 0;
         return;
     }
-    const SoftwareFrame& frame = display_state.frames[choice.slot];
+    const SoftwareFrame& frame = frame_ring.frames[choice.slot];
     const int32_t fw = frame.width;
     const int32_t fh = frame.height;
     r.reshaped = 0;
@@ -488,8 +490,8 @@ void render_window() {
     if (fullscreen_state.fullscreen_mode.load() == 0 && fullscreen_state.fullscreen_request.load() == -1 && fh > 0) {
         WindowRequest request = window_size_for_frame(r, fw, fh);
         if (request.reshape) {
-            glutReshapeWindow(request.width, request.height);
-            glutPostRedisplay();
+            window_reshape(request.width, request.height);
+            window_post_redisplay();
             r.resize_in_flight = 1;
         }
     }
@@ -527,19 +529,19 @@ void render_window() {
     r.last_rendered_frame_number = latest;
     // While the program is paused the window keeps the picture from before the pause.
     r.drawn_renders++;
-    if (!runtime_flags.suspended.load(std::memory_order_relaxed)) glutSwapBuffers();
+    if (!runtime_flags.suspended.load(std::memory_order_relaxed)) window_swap_buffers();
     r.rendering = 0;
 }
 
 void redraw_timer(int) {
-    glutPostRedisplay();
+    window_post_redisplay();
     double rate = renderer_state.display_rate.load();
     if (!(rate >= 1.0)) rate = 1.0;
     int period = static_cast<int>(1000.0 / rate);
     platform_sleep_ms(4);
     period -= 4;
     if (period <= 0) period = 1;
-    glutTimerFunc(static_cast<unsigned>(period), redraw_timer, 0);
+    window_arm_timer(period, redraw_timer, 0);
 }
 
 void window_reshaped(int width, int height) {
@@ -562,7 +564,7 @@ void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle) {
         runtime_flags.close_requests.fetch_or(1);
         break;
     case 2:
-        key_window_event(kind, a, b);
+        if (auto pause_key = window_handlers.pause_key) pause_key(kind, a, b);
         break;
     case 3:
         renderer_state.raw_mouse_dx.fetch_add(a);
@@ -577,28 +579,3 @@ void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle) {
 }
 
 void window_created(uint64_t handle) { renderer_state.window_handle = handle; }
-
-namespace {
-
-// The mouse services are not built yet: their callbacks are registered so that the
-// order of registration is final, and record nothing.
-void mouse_button(int, int, int, int) {}
-void mouse_motion(int, int) {}
-void mouse_passive_motion(int, int) {}
-void mouse_wheel(int, int, int, int) {}
-
-}  // namespace
-
-void register_window_callbacks() {
-    glutDisplayFunc(render_window);
-    glutTimerFunc(8, redraw_timer, 0);
-    glutKeyboardFunc(key_char_pressed);
-    glutKeyboardUpFunc(key_char_released);
-    glutSpecialFunc(special_key_pressed);
-    glutSpecialUpFunc(special_key_released);
-    glutMouseFunc(mouse_button);
-    glutMotionFunc(mouse_motion);
-    glutPassiveMotionFunc(mouse_passive_motion);
-    glutReshapeFunc(window_reshaped);
-    glutMouseWheelFunc(mouse_wheel);
-}

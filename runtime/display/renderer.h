@@ -63,7 +63,8 @@ struct GlCache {
 };
 extern GlCache gl_cache;
 
-// Start-up step 2: the cached GL state back to unknown, the batch empty.
+// Start-up: the cached GL state back to unknown, the batch empty, and the hardware
+// images given the renderer's way of making and deleting textures.
 void renderer_gl_reset();
 // Tests: the whole renderer state as at start.
 void renderer_reset();
@@ -77,8 +78,6 @@ void window_reshaped(int width, int height);
 // movement (a, b), 4 files dropped (drop_handle).
 void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle);
 void window_created(uint64_t handle);
-// Registers every window callback, in start-up order, and arms the redraw timer.
-void register_window_callbacks();
 
 // ---------------------------------------------------------------- drawing
 

@@ -1,12 +1,12 @@
 #include "runtime/display/window_title.h"
+#include "runtime/display/window.h"
 
-#include <GL/freeglut.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/flags.h"
 #include "runtime/strings/basic_string.h"
 
 namespace {
@@ -57,7 +57,7 @@ void window_title_apply() {
     std::lock_guard<std::mutex> guard(t.mutex);
     if (!t.pending || !t.window_title) return;
     t.pending = false;
-    glutSetWindowTitle(t.window_title);
+    window_set_title(t.window_title);
 }
 
 std::string window_title_text() {

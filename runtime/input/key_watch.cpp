@@ -4,7 +4,7 @@
 
 #include "runtime/input/key_table.h"
 #include "runtime/input/keyboard.h"
-#include "runtime/platform/platform.h"
+#include "runtime/platform/user_interface.h"
 
 bool key_watch_start(uint64_t window) {
     PlatformKeyReports reports;

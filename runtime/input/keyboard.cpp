@@ -4,13 +4,12 @@
 #include <iterator>
 #include <string>
 
-#include "runtime/display/display_state.h"
-#include "runtime/display/fullscreen.h"
+#include "runtime/core/display_state.h"
 #include "runtime/input/key_table.h"
-#include "runtime/lifecycle/devices.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/traps.h"
+#include "runtime/core/devices.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/traps.h"
 #include "runtime/strings/basic_string.h"
 
 KeyState key_state;
@@ -218,31 +217,6 @@ bool take_suppressed_release(uint32_t code) {
 
 // ---------------------------------------------------------------- special keys
 
-// States 0 windowed, 1 stretched, 2 stretched smooth, 3 aspect kept, 4 aspect kept smooth.
-void step_fullscreen() {
-    FullscreenState& f = fullscreen_state;
-    int32_t request = f.fullscreen_request.load();
-    int32_t current_mode = f.fullscreen_mode.load();
-    int32_t mode = request != -1 ? request : current_mode;
-    int32_t smooth = f.fullscreen_smooth.load() ? 1 : 0;
-    int32_t state = mode == 0 ? 0 : (mode == 1 ? 1 : 3) + smooth;
-    int32_t allowed = key_state.fullscreen_allowed_mode.load();
-    int32_t rule = key_state.fullscreen_smooth_rule.load();
-    for (;;) {
-        state = (state + 1) % 5;
-        smooth = (state == 2 || state == 4) ? 1 : 0;
-        mode = (state + 1) / 2;
-        if (state == 0) break;
-        bool ruled_out = (allowed > 0 && allowed != mode) || (rule == 1 && !smooth) || (rule == -1 && smooth);
-        if (!ruled_out) break;
-    }
-    f.fullscreen_smooth.store(smooth);
-    // Stepping back to the mode already shown withdraws a request the renderer has not
-    // taken up yet; otherwise it would still switch to the abandoned mode.
-    f.fullscreen_request.store(mode != current_mode ? mode : -1);
-    display_state.frame_refresh_requested.store(1);
-}
-
 bool shift_flags_match(uint8_t flags, uint32_t code, const Modifiers& m) {
     bool shift_key = code == key_left_shift || code == key_right_shift;
     bool ctrl_key = code == key_left_ctrl || code == key_right_ctrl;
@@ -402,10 +376,12 @@ void key_down(uint32_t code) {
             set_key_activity();
             return;
         }
-        if (code == 13 && m.alt && key_state.fullscreen_allowed_mode.load() >= 0) {
-            step_fullscreen();
-            set_key_activity();
-            return;
+        if (code == 13 && m.alt) {
+            auto alt_enter = key_state.alt_enter.load();
+            if (alt_enter && alt_enter()) {
+                set_key_activity();
+                return;
+            }
         }
     }
 
@@ -626,7 +602,7 @@ int32_t key_hit() {
 int32_t key_down_query(int32_t code) {
     if (error_pending()) return 0;
     if (code <= 0) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return 0;
     }
     return key_is_down(static_cast<uint32_t>(code)) ? -1 : 0;
@@ -649,7 +625,7 @@ void set_lock_key(PlatformKey key, int32_t how) {
 void clear_key_buffers(int32_t which, bool given) {
     if (error_pending()) return;
     if (given && (which < 1 || which > 3)) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return;
     }
     InputGuard guard(key_state.input_lock);
@@ -696,8 +672,6 @@ void key_state_reset() {
     key_state.replay_depth = 0;
     key_state.seeding = false;
     key_state.key_activity.store(0);
-    key_state.fullscreen_allowed_mode.store(0);
-    key_state.fullscreen_smooth_rule.store(0);
     empty_keyboard_buffer();
     update_key_flags();
 }

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "runtime/platform/platform.h"
+#include "runtime/platform/user_interface.h"
 
 struct BasicString;
 
@@ -54,9 +54,12 @@ struct KeyState {
     int32_t replay_depth = 0;  // soft-key texts being replayed
     bool seeding = false;      // start-up is feeding in keys already down
 
-    std::atomic<int32_t> key_activity{0};            // set by every key press handling
-    std::atomic<int32_t> fullscreen_allowed_mode{0}; // 0 any, -1 toggle off, 1 or 2 only that
-    std::atomic<int32_t> fullscreen_smooth_rule{0};  // 0 either, 1 required, -1 forbidden
+    std::atomic<int32_t> key_activity{0};  // set by every key press handling
+
+    // Alt+Enter belongs to the window's presentation: the display registers what it
+    // does. True when the press was taken (it then goes no further); without a handler,
+    // or when the handler declines, Alt+Enter is an ordinary key.
+    std::atomic<bool (*)()> alt_enter{nullptr};
 };
 extern KeyState key_state;
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/input/keyboard.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/time.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen_lock.h"
@@ -215,12 +215,12 @@ void input_cursor_remove() {
 bool line_input_start(int32_t count) {
     if (error_pending()) return false;
     if (count < 1 || count > input_variable_limit || !image_table.dest_record) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return false;
     }
     for (int32_t i = 1; i <= count; ++i) {
         if (!type_is_valid(input_types[i]) || !input_targets[i]) {
-            raise_error(5);
+            raise_error(ErrorCode::illegal_function_call);
             return false;
         }
     }
@@ -241,9 +241,9 @@ bool line_input_start(int32_t count) {
     s.console = image_table.dest_record->is_console != 0;
     if (!s.console) {
         s.copy_before = image_copy(s.dest_handle, 0, false);
-        if (s.copy_before == -1) raise_error(516);
+        if (s.copy_before == -1) raise_error(ErrorCode::line_input_buffer_full);
         s.copy_scratch = image_copy(s.dest_handle, 0, false);
-        if (s.copy_scratch == -1) raise_error(517);
+        if (s.copy_scratch == -1) raise_error(ErrorCode::line_input_copy_full);
     }
     if (error_pending()) {
         restore_images();

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "runtime/input/line_input.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
 #include "runtime/strings/basic_string.h"
 
 uint32_t input_types[input_variable_limit + 1];
@@ -330,7 +330,7 @@ long double prefixed_text_value(std::string_view t) {
     if (t.size() < 3) return 0;
     PrefixScan scan = scan_prefixed(t);
     if (scan.overflow) {
-        raise_error(6);
+        raise_error(ErrorCode::overflow);
         return 0;
     }
     return static_cast<long double>(static_cast<int64_t>(scan.value));

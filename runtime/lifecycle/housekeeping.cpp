@@ -1,14 +1,15 @@
 #include "runtime/lifecycle/housekeeping.h"
 
 #include "runtime/display/compose.h"
-#include "runtime/display/display_state.h"
-#include "runtime/files/printer_output.h"
+#include "runtime/core/display_state.h"
+#include "runtime/screen/printer.h"
 #include "runtime/input/keyboard.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/lists.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/lists.h"
 #include "runtime/lifecycle/program_end.h"
 #include "runtime/lifecycle/startup.h"
-#include "runtime/platform/platform.h"
+#include "runtime/platform/time.h"
 
 HousekeepingState housekeeping;
 
@@ -32,6 +33,8 @@ void store_bios_ticks() {
 }
 
 void housekeeping_pass() {
+    // A critical error recorded by a signal handler whose thread cannot go on.
+    if (runtime_flags.pending_error.load(std::memory_order_relaxed) != 0) report_critical_error();
     if (runtime_flags.close_requests.load(std::memory_order_relaxed) != 0 &&
         runtime_flags.program_handles_exit.load(std::memory_order_relaxed) == 0) {
         run_exit_sequence();

@@ -1,22 +1,18 @@
 #include "runtime/lifecycle/program_end.h"
 
 #include "runtime/display/compose.h"
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/files/files.h"
-#include "runtime/files/printer_output.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/screen/printer.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/process.h"
 #include "runtime/input/keyboard.h"
-#include "runtime/platform/platform.h"
+#include "runtime/platform/time.h"
+#include "runtime/platform/host.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/print.h"
 #include "runtime/screen/text_screen.h"
 #include "runtime/strings/basic_string.h"
-
-[[noreturn]] void park_program_thread() {
-    runtime_flags.stopped_threads.fetch_or(1, std::memory_order_relaxed);
-    while (!runtime_flags.exit_requested.load(std::memory_order_relaxed)) platform_sleep_ms(16);
-    for (;;) platform_sleep_ms(16);
-}
 
 [[noreturn]] void run_exit_sequence() {
     runtime_flags.exit_requested.store(1, std::memory_order_relaxed);

@@ -5,8 +5,5 @@
 // key and asks the housekeeping thread to end the process. Never returns.
 [[noreturn]] void end_program();
 
-// Marks the program thread as finished (stopped_threads bit 1) and blocks it for good.
-[[noreturn]] void park_program_thread();
-
 // Run by the housekeeping thread: winds the threads down and ends the process with 0.
 [[noreturn]] void run_exit_sequence();

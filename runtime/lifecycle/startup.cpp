@@ -1,24 +1,30 @@
 #include "runtime/lifecycle/startup.h"
 
-#include <GL/glew.h>
-#include <GL/freeglut.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
+#include "runtime/display/fullscreen.h"
+#include "runtime/display/frame_ring.h"
+#include "runtime/screen/hardware_images.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/window.h"
 #include "runtime/display/window_title.h"
+#include "runtime/input/key_events.h"
+#include "runtime/input/key_watch.h"
 #include "runtime/input/keyboard.h"
-#include "runtime/lifecycle/devices.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/devices.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/process.h"
 #include "runtime/lifecycle/housekeeping.h"
-#include "runtime/lifecycle/lists.h"
-#include "runtime/lifecycle/runtime_lists.h"
-#include "runtime/lifecycle/traps.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/lists.h"
+#include "runtime/core/runtime_lists.h"
+#include "runtime/core/traps.h"
+#include "runtime/platform/time.h"
+#include "runtime/platform/host.h"
+#include "runtime/platform/folders.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
@@ -39,13 +45,6 @@ BasicString* new_string_from(const std::string& text, bool temporary) {
 
 }  // namespace
 
-std::string command_argument_text(int32_t index) {
-    if (index < 0 || index >= startup.saved_argc || !startup.saved_argv || !startup.saved_argv[index]) {
-        return "";
-    }
-    return startup.saved_argv[index];
-}
-
 BasicString* command_argument(int32_t index, bool by_index) {
     if (!by_index) {
         const BasicString* c = startup.command_string;
@@ -60,7 +59,7 @@ BasicString* current_directory() {
     std::string directory;
     if (!platform_current_directory(directory)) {
         // The directory could not be read: the report names an internal error.
-        raise_error(51);
+        raise_error(ErrorCode::internal_error);
         return string_new(0, false);
     }
     return new_string_from(directory, false);
@@ -109,37 +108,53 @@ void runtime_set_program(void (*program_body)(), void (*timer_body)()) {
     timer_thread_body_entry = timer_body;
 }
 
+void runtime_connect_subsystems() {
+    window_handlers.character_key = char_key_event;
+    window_handlers.key = special_key_event;
+    window_handlers.pause_key = key_window_event;
+    window_handlers.window_known = [](uint64_t window) { key_watch_start(window); };
+    key_state.alt_enter.store(fullscreen_alt_enter);
+}
+
 void runtime_prepare(int argc, char** argv) {
-    frame_ring_reset();                                                        // 1
-    renderer_gl_reset();                                                       // 2
-    // 3: the user may resize the window, so it follows the frame's size only when
-    // the frame's size changes.
+    runtime_connect_subsystems();
+    // The frame ring empty and the renderer's cached GL state unknown.
+    frame_ring_reset();
+    renderer_gl_reset();
+    // The user may resize the window, so it follows the frame's size only when the
+    // frame's size changes.
     startup.window_resizable = 1;
     renderer_state.window_follows_frame = 0;
-    runtime_lists_create();                                                    // 4
-    seed_key_traps();                                                          // 5
-    fonts_reset();                                                             // 6
-    image_table_reset();                                                       // 7
-    store_init();                                                              // 8
-    // 9: the conventional string area lives in conventional memory, which starts
-    // zero-filled; the string store places its segment and marks there.
+    // The record lists: mouse queues, special handles, connections, hardware images.
+    runtime_lists_create();
+    hardware_reset();
+    seed_key_traps();
+    fonts_reset();
+    image_table_reset();
+    store_init();
+    // The conventional string area lives in conventional memory, which starts
+    // zero-filled with an empty keyboard ring; the string store places its segment and
+    // marks there.
     std::memset(conventional_memory, 0, conventional_memory_size);
     conv_store16(bios_keyboard_head, 0x001E);
     conv_store16(bios_keyboard_tail, 0x001E);
     string_store_reset();
-    strings_create_shared();                                                   // 10
-    startup.startup_directory = current_directory();                           // 11
-    platform_change_directory(executable_folder(platform_executable_path()));  // 12
-    startup.program_directory = current_directory();                           // 13
-    startup.saved_argc = argc;                                                 // 14
-    startup.saved_argv = argv;
+    strings_create_shared();
+    // The folder the process started in is recorded; the executable's folder becomes
+    // the current one.
+    startup.startup_directory = current_directory();
+    platform_change_directory(executable_folder(platform_executable_path()));
+    startup.program_directory = current_directory();
+    process_state.saved_argc = argc;
+    process_state.saved_argv = argv;
     startup.command_string = new_string_from(join_command_line(argc, argv), false);
-    take_time_base();                                                          // 15
-    seed_startup_keys();                                                       // 16
-    load_glyphs_and_palettes();                                                // 17
-    // 18: the colour table of compatibility mode 10 is constant data of the composer.
-    screen_first_page();                                                       // 19, 20
-    devices_describe_standard();                                               // 21
+    take_time_base();
+    // Keys already held when the process starts, then the fonts and palettes.
+    seed_startup_keys();
+    load_glyphs_and_palettes();
+    // The colour table of compatibility mode 10 is constant data of the composer.
+    screen_first_page();
+    devices_describe_standard();
     store_bios_ticks();
 }
 
@@ -150,38 +165,10 @@ void runtime_start_threads() {
     platform_start_thread(housekeeping_thread_body);
 }
 
-namespace {
-
-// freeglut's fatal errors (no display, no GLX) would end the process with exit(), which
-// destroys static data under the program, timer and housekeeping threads that already
-// run. The message is shown and the process ends at once with exit code 1 instead.
-void window_library_failed(const char* format, va_list args) {
-    std::fprintf(stderr, "freeglut: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    platform_exit(1);
-}
-
-}  // namespace
-
 int runtime_run_window(int argc, char** argv) {
-    glutInitErrorFunc(window_library_failed);
-    glutInit(&argc, argv);                                                     // 23
-    // Double buffering, RGBA, a depth buffer and multisampling.
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    glutInitWindowSize(640, 400);
-    // Without a window manager the default place is one pixel off screen.
-    glutInitWindowPosition(0, 0);
-    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) platform_exit(1);                // 24
-    glutCreateWindow(window_title_for_creation().c_str());                     // 25
-    runtime_flags.window_exists.store(1);
-    GLenum glew = glewInit();                                                  // 26
-    if (glew != GLEW_OK) alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
-    if (glewGetExtension("GL_EXT_framebuffer_object")) {                       // 27
-        runtime_flags.framebuffer_objects.store(1);
-    }
-    register_window_callbacks();                                               // 28
-    glutMainLoop();                                                            // 29
+    window_open(argc, argv, window_title_for_creation().c_str(), 640, 400);
+    window_register_callbacks();
+    window_run();
     return 0;
 }
 

@@ -11,8 +11,6 @@ struct StartupState {
     BasicString* startup_directory = nullptr;  // the current directory at process start
     BasicString* program_directory = nullptr;  // the executable's folder, made current
     BasicString* command_string = nullptr;     // the arguments joined by single spaces
-    int saved_argc = 0;
-    char** saved_argv = nullptr;
     int32_t clock_at_start = 0;        // elapsed_ms() right after a whole wall-clock second
     int32_t time_of_day_at_start = 0;  // local time of day of that second in ms, or 0
     int32_t window_resizable = 1;
@@ -25,6 +23,11 @@ void runtime_set_program(void (*program_body)(), void (*timer_body)());
 // The whole start-up; runs the window event loop and returns only if it ever ends.
 int runtime_start(int argc, char** argv);
 
+// Connects the subsystems that report to each other through registered handlers: the
+// window's keys to the key translation, Alt+Enter to the window's presentation, the key
+// watch to the window. Part of runtime_prepare; tests that need the wiring call it.
+void runtime_connect_subsystems();
+
 // Start-up in three stages so that tests can start from a clean runtime without
 // threads or a window: process-wide state (steps 1-21), the threads (step 22), the
 // window and its event loop (steps 23-29).
@@ -35,8 +38,6 @@ int runtime_run_window(int argc, char** argv);
 // The command-line function: a copy of command_string, or with by_index the argument
 // at that index (0 is the program path), empty outside 0..saved_argc - 1.
 BasicString* command_argument(int32_t index, bool by_index);
-// The same argument as plain text ("" when there is none).
-std::string command_argument_text(int32_t index);
 
 // The current directory as a new string (error 7 / 51 on failure, see errors).
 BasicString* current_directory();

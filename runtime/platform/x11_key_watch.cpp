@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/platform/platform.h"
+#include "runtime/platform/user_interface.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
 #include "runtime/screen/font_rasteriser.h"
 #include "runtime/screen/fonts.h"
-#include "runtime/screen/screen_hooks.h"
+#include "runtime/screen/hardware_images.h"
 #include "runtime/screen/screen_lock.h"
 
 uint8_t* blend_table = nullptr;
@@ -52,7 +52,7 @@ namespace {
 // The image an attribute operation works on; null (error 258 raised) when the handle
 // names none.
 ImageRecord* target_image(int32_t handle, bool handle_given) {
-    int32_t slot = resolve_image_or_dest(handle, handle_given, 258);
+    int32_t slot = resolve_image_or_dest(handle, handle_given, ErrorCode::invalid_handle);
     return slot ? &image_record(slot) : nullptr;
 }
 
@@ -72,7 +72,7 @@ int32_t colour_component(uint32_t colour, int32_t handle, bool handle_given, int
     if (!r) return 0;
     if (r->compat_mode == 32) return static_cast<int32_t>(colour >> shift & 0xFF);
     if (colour > last_palette_index(*r) || !r->palette) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return 0;
     }
     if (shift == 24) return static_cast<int64_t>(colour) == r->transparent_colour ? 0 : 255;
@@ -86,12 +86,12 @@ int32_t colour_component(uint32_t colour, int32_t handle, bool handle_given, int
 void enable_blending(int32_t handle, bool handle_given) {
     if (error_pending()) return;
     if (handle_given && is_hardware_handle(handle)) {
-        if (!hardware_image_set_blending(handle, true)) raise_error(258);
+        if (!hardware_image_set_blending(handle, true)) raise_error(ErrorCode::invalid_handle);
         return;
     }
     ImageRecord* r = target_image(handle, handle_given);
     if (!r) return;
-    if (r->compat_mode != 32) return raise_error(5);
+    if (r->compat_mode != 32) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     r->blend_off = 0;
 }
@@ -99,7 +99,7 @@ void enable_blending(int32_t handle, bool handle_given) {
 void disable_blending(int32_t handle, bool handle_given) {
     if (error_pending()) return;
     if (handle_given && is_hardware_handle(handle)) {
-        if (!hardware_image_set_blending(handle, false)) raise_error(258);
+        if (!hardware_image_set_blending(handle, false)) raise_error(ErrorCode::invalid_handle);
         return;
     }
     ImageRecord* r = target_image(handle, handle_given);
@@ -121,10 +121,10 @@ void set_clear_colour(uint32_t colour, int32_t handle, int32_t given) {
     bool none = given & clear_given_none;
     bool has_colour = given & clear_given_colour;
     if (r->is_text) {
-        if (has_colour || !none) raise_error(5);
+        if (has_colour || !none) raise_error(ErrorCode::illegal_function_call);
         return;
     }
-    if (none == has_colour) return raise_error(5);
+    if (none == has_colour) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     if (r->compat_mode == 32) {
         if (none) return;
@@ -138,7 +138,7 @@ void set_clear_colour(uint32_t colour, int32_t handle, int32_t given) {
     if (none) {
         r->transparent_colour = -1;
     } else if (colour >= 256) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
     } else {
         r->transparent_colour = static_cast<int32_t>(colour);
     }
@@ -159,7 +159,7 @@ void set_alpha(int32_t alpha, uint32_t from, uint32_t to, int32_t handle, int32_
     bool has_from = given & alpha_given_colour;
     bool has_to = given & alpha_given_second;
     // A second colour only ever completes a range.
-    if (r->compat_mode != 32 || alpha < 0 || alpha > 255 || (has_to && !has_from)) return raise_error(5);
+    if (r->compat_mode != 32 || alpha < 0 || alpha > 255 || (has_to && !has_from)) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     uint32_t a = static_cast<uint32_t>(alpha) << 24;
     uint32_t* p = pixels32(*r);
@@ -194,7 +194,7 @@ int32_t image_dimension(int32_t handle, bool handle_given, bool want_width) {
     if (error_pending()) return 0;
     if (handle_given && is_hardware_handle(handle)) {
         int32_t width = 0, height = 0;
-        if (!hardware_image_size(handle, width, height)) raise_error(258);
+        if (!hardware_image_size(handle, width, height)) raise_error(ErrorCode::invalid_handle);
         return want_width ? width : height;
     }
     // Only a console image reports the console window's size, and there is no console.
@@ -232,7 +232,7 @@ uint32_t get_palette_colour(int32_t index, int32_t handle, bool handle_given) {
     const ImageRecord* r = target_image(handle, handle_given);
     if (!r) return 0;
     if (!r->palette || index < 0 || index > 255) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return 0;
     }
     return r->palette[index] | 0xFF000000u;
@@ -242,20 +242,20 @@ void set_palette_colour(int32_t index, uint32_t colour, int32_t handle, bool han
     if (error_pending()) return;
     ImageRecord* r = target_image(handle, handle_given);
     if (!r) return;
-    if (!r->palette || index < 0 || index > 255) return raise_error(5);
+    if (!r->palette || index < 0 || index > 255) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     r->palette[index] = colour;
 }
 
 void copy_palette(int32_t from, int32_t to, int32_t given) {
     if (error_pending()) return;
-    int32_t a = given & copy_palette_given_from ? resolve_image(from, 258) : image_table.source_image;
-    if (!a) return raise_error(258);
-    int32_t b = given & copy_palette_given_to ? resolve_image(to, 258) : image_table.dest_image;
-    if (!b) return raise_error(258);
+    int32_t a = given & copy_palette_given_from ? resolve_image(from, ErrorCode::invalid_handle) : image_table.source_image;
+    if (!a) return raise_error(ErrorCode::invalid_handle);
+    int32_t b = given & copy_palette_given_to ? resolve_image(to, ErrorCode::invalid_handle) : image_table.dest_image;
+    if (!b) return raise_error(ErrorCode::invalid_handle);
     const ImageRecord& s = image_record(a);
     ImageRecord& d = image_record(b);
-    if (!s.palette || !d.palette) return raise_error(5);
+    if (!s.palette || !d.palette) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     std::memmove(d.palette, s.palette, 256 * sizeof(uint32_t));
 }
@@ -268,10 +268,10 @@ int32_t get_font(int32_t handle, bool handle_given) {
 
 void free_font(int32_t font) {
     if (error_pending()) return;
-    if (font < 32 || !font_is_valid(static_cast<uint32_t>(font))) return raise_error(258);
+    if (font < 32 || !font_is_valid(static_cast<uint32_t>(font))) return raise_error(ErrorCode::invalid_handle);
     const ImageTable& t = image_table;
     for (int32_t slot = 2; slot < t.slot_count; ++slot) {
-        if (t.records[slot].in_use && t.records[slot].font == static_cast<uint32_t>(font)) return raise_error(5);
+        if (t.records[slot].in_use && t.records[slot].font == static_cast<uint32_t>(font)) return raise_error(ErrorCode::illegal_function_call);
     }
     ScreenLock guard(screen_lock());
     rasteriser_free(font_table.font_object[font]);
@@ -283,7 +283,7 @@ void set_print_mode(int32_t mode, int32_t handle, bool handle_given) {
     ImageRecord* r = target_image(handle, handle_given);
     if (!r) return;
     // Text cells always carry both colours.
-    if (r->is_text && mode != 1) return raise_error(5);
+    if (r->is_text && mode != 1) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     switch (mode) {
         case 1: r->print_mode = 3; break;

@@ -12,6 +12,23 @@ uint32_t palette_64[64];
 static_assert(sizeof(glyphs_8x8) == 16384, "8 x 8 glyph table");
 static_assert(sizeof(glyphs_8x16) == 32768, "8 x 16 glyph table");
 
+const BuiltInFont built_in_fonts[6] = {
+    // number  width  height  doubled  tall table  first row
+    {       8,     8,      8,   false,      false,         0},
+    {       9,    16,      8,    true,      false,         0},
+    {      14,     8,     14,   false,       true,         1},
+    {      15,    16,     14,    true,       true,         1},
+    {      16,     8,     16,   false,       true,         0},
+    {      17,    16,     16,    true,       true,         0},
+};
+
+const BuiltInFont* built_in_font(int32_t font) {
+    for (const BuiltInFont& f : built_in_fonts) {
+        if (f.number == font) return &f;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // Each source byte is one glyph row, bit 7 the leftmost pixel; each becomes 8 bytes.

@@ -15,6 +15,28 @@ extern uint8_t glyphs_8x16[glyph_8x16_bytes];  // glyph c at c * 128, row by row
 extern uint32_t palette_256[256];              // the VGA default palette
 extern uint32_t palette_64[64];                // the EGA 64-colour palette
 
+// The six built-in fonts, described once: the cell each character takes, and where its
+// glyph rows come from. Fonts 9, 15 and 17 draw the glyphs of 8, 14 and 16 at double
+// width; 14 and 15 use rows 1 to 14 of the 8 x 16 glyphs.
+struct BuiltInFont {
+    int32_t number;
+    int32_t width;       // cell width in pixels
+    int32_t height;      // cell height and glyph rows
+    bool doubled;        // each glyph pixel is two pixels wide
+    bool tall_table;     // glyphs from the 8 x 16 table, else the 8 x 8 table
+    int32_t first_row;   // the glyph row drawn first
+};
+extern const BuiltInFont built_in_fonts[6];
+
+// The built-in font with this number, or null.
+const BuiltInFont* built_in_font(int32_t font);
+
+// The first of the font's `height` glyph rows of a character, 8 bytes a row.
+inline const uint8_t* built_in_glyph_rows(const BuiltInFont& font, uint8_t character) {
+    return font.tall_table ? glyphs_8x16 + character * 128 + font.first_row * 8
+                           : glyphs_8x8 + character * 64 + font.first_row * 8;
+}
+
 // Fills the four tables above from the embedded data (start-up; idempotent).
 void load_glyphs_and_palettes();
 

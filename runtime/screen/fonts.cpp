@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "runtime/display/display_state.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/display_state.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/font_rasteriser.h"
 #include "runtime/screen/image.h"
@@ -21,23 +21,6 @@
 FontTable font_table;
 
 namespace {
-
-struct BuiltInFont {
-    int32_t number;
-    int32_t width;
-    int32_t height;
-};
-
-constexpr BuiltInFont built_in_fonts[] = {
-    // number  width  height
-    {       8,     8,      8},
-    {       9,    16,      8},
-    {      14,     8,     14},
-    {      15,    16,     14},
-    {      16,     8,     16},
-    {      17,    16,     16},
-};
-static_assert(std::size(built_in_fonts) == 6, "six built-in fonts");
 
 struct FontOption {
     const char* word;
@@ -145,11 +128,11 @@ bool font_is_valid(uint32_t font) {
 
 void set_font(int32_t font, int32_t handle, bool handle_given) {
     if (error_pending()) return;
-    int32_t slot = resolve_image_or_dest(handle, handle_given, 258);
+    int32_t slot = resolve_image_or_dest(handle, handle_given, ErrorCode::invalid_handle);
     if (!slot) return;
-    if (font < 0 || !font_is_valid(static_cast<uint32_t>(font))) return raise_error(258);
+    if (font < 0 || !font_is_valid(static_cast<uint32_t>(font))) return raise_error(ErrorCode::invalid_handle);
     ImageRecord& r = image_record(slot);
-    if (r.is_text && !(font_table.font_flags[font] & font_monospace)) return raise_error(5);
+    if (r.is_text && !(font_table.font_flags[font] & font_monospace)) return raise_error(ErrorCode::illegal_function_call);
     if (!r.is_text || !(r.ownership & is_page)) {
         apply_font(static_cast<uint32_t>(font), r);
         return;
@@ -178,7 +161,7 @@ int32_t font_metric_of(int32_t font, bool font_given, const std::vector<int32_t>
     }
     // The double-width built-in fonts are selectable but not measurable by number.
     if (font != 8 && font != 14 && font != 16 && !loaded_font_in_use(font)) {
-        raise_error(258);
+        raise_error(ErrorCode::invalid_handle);
         return 0;
     }
     return metric[font];
@@ -196,7 +179,7 @@ int32_t font_height_of(int32_t font, bool font_given) {
 
 int32_t printed_width(const BasicString* text, int32_t handle, bool handle_given) {
     if (error_pending()) return 0;
-    int32_t slot = resolve_image_or_dest(handle, handle_given, 258);
+    int32_t slot = resolve_image_or_dest(handle, handle_given, ErrorCode::invalid_handle);
     if (!slot) return 0;
     const ImageRecord& r = image_record(slot);
     int32_t length = text ? text->length : 0;
@@ -211,7 +194,7 @@ int32_t load_font(const BasicString* file_name, int32_t height, const BasicStrin
                   bool options_given) {
     if (error_pending()) return 0;
     if (height < 1) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return 0;
     }
     if (height > 2048 || !file_name || file_name->length <= 0) return -1;
@@ -222,7 +205,7 @@ int32_t load_font(const BasicString* file_name, int32_t height, const BasicStrin
 
     int32_t bits = 0;
     if (options_given && options && options->length > 0 && !parse_font_options(*options, bits)) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return 0;
     }
 
@@ -322,22 +305,22 @@ uint32_t widen_six_bit(uint32_t v) { return v * 4 + v / 16; }
 void set_palette_entry(int32_t attribute, int32_t colour, int32_t given) {
     if (error_pending()) return;
     ImageRecord* d = image_table.dest_record;
-    if (!d) return raise_error(5);
+    if (!d) return raise_error(ErrorCode::illegal_function_call);
     if (given == 0) return load_mode_palette(*d);
-    if (given != (palette_given_attribute | palette_given_colour) || !d->palette) return raise_error(5);
+    if (given != (palette_given_attribute | palette_given_colour) || !d->palette) return raise_error(ErrorCode::illegal_function_call);
     const PaletteRule* rule = nullptr;
     for (const PaletteRule& r : palette_rules) {
         if (r.mode == d->compat_mode) rule = &r;
     }
     int32_t entry = attribute & 255;
-    if (!rule || entry > rule->last_attribute) return raise_error(5);
+    if (!rule || entry > rule->last_attribute) return raise_error(ErrorCode::illegal_function_call);
     uint32_t value;
     if (rule->colour == PaletteColour::six_bit) {
-        if (colour & ~0x3F3F3F) return raise_error(5);
+        if (colour & ~0x3F3F3F) return raise_error(ErrorCode::illegal_function_call);
         uint32_t c = static_cast<uint32_t>(colour);
         value = widen_six_bit(c & 63) << 16 | widen_six_bit(c >> 8 & 63) << 8 | widen_six_bit(c >> 16 & 63);
     } else {
-        if (colour < 0 || colour > rule->last_colour) return raise_error(5);
+        if (colour < 0 || colour > rule->last_colour) return raise_error(ErrorCode::illegal_function_call);
         value = rule->colour == PaletteColour::code  ? static_cast<uint32_t>(colour)
                 : rule->colour == PaletteColour::ega ? palette_64[colour]
                                                      : palette_256[colour];

@@ -7,6 +7,7 @@
 #include <mutex>
 
 struct MemoryLock;
+enum class ErrorCode : int32_t;
 struct BasicString;
 
 // The drawing state that is copied as a whole between pages.
@@ -60,15 +61,17 @@ struct ImageRecord {
 
 // ---------------------------------------------------------------- the table
 
-// Handles from -1 down to -8388608 name slots; below that the GPU-side images begin,
-// so the table never grows past this many slots.
-constexpr int32_t max_image_slots = 8388608;
-constexpr int32_t hardware_handle_lowest = -16777216;
-constexpr int32_t hardware_handle_highest = -8388609;
+// Handles of GPU-side images (hardware images): handle = list index +
+// hardware_handle_base, valid in [hardware_handle_base, hardware_handle_end). Handles
+// from -1 down to hardware_handle_end name table slots, so the table never grows past
+// that many slots.
+constexpr int32_t hardware_handle_base = -16777216;
+constexpr int32_t hardware_handle_end = -8388608;
+constexpr int32_t max_image_slots = -hardware_handle_end;
 constexpr int32_t image_table_growth = 4096;
 
-inline bool is_hardware_handle(int32_t handle) {
-    return handle >= hardware_handle_lowest && handle <= hardware_handle_highest;
+constexpr bool is_hardware_handle(int32_t handle) {
+    return handle >= hardware_handle_base && handle < hardware_handle_end;
 }
 
 // Bits of the `given` argument of screen_statement and width_statement.
@@ -163,9 +166,9 @@ void release_image(int32_t slot);
 int32_t ensure_page(int32_t page);
 // The slot a handle names: a page (made to exist) or a valid negative handle; raises
 // `error` and returns 0 otherwise.
-int32_t resolve_image(int32_t handle, int32_t error);
+int32_t resolve_image(int32_t handle, ErrorCode error);
 // As resolve_image, or the destination when the handle was not given.
-int32_t resolve_image_or_dest(int32_t handle, bool handle_given, int32_t error);
+int32_t resolve_image_or_dest(int32_t handle, bool handle_given, ErrorCode error);
 
 // ---------------------------------------------------------------- selections
 

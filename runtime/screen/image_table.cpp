@@ -6,14 +6,15 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/display/display_state.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/display_state.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/time.h"
 #include "runtime/screen/colours.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/screen_hooks.h"
+#include "runtime/core/lists.h"
+#include "runtime/screen/hardware_images.h"
 #include "runtime/screen/screen_lock.h"
 
 ImageTable image_table;
@@ -149,7 +150,7 @@ void image_table_reset() {
     t.records = static_cast<ImageRecord*>(std::calloc(image_table_growth, sizeof(ImageRecord)));
     t.free_slots = static_cast<int32_t*>(std::calloc(image_table_growth, sizeof(int32_t)));
     t.page_table = static_cast<int32_t*>(std::calloc(8, sizeof(int32_t)));
-    if (!t.records || !t.free_slots || !t.page_table) raise_error(502);
+    if (!t.records || !t.free_slots || !t.page_table) raise_error(ErrorCode::image_table_full);
     t.capacity = image_table_growth;
     t.free_capacity = image_table_growth;
     t.page_capacity = 8;
@@ -165,7 +166,7 @@ int32_t take_slot() {
         slot = t.free_slots[t.free_top--];
     } else {
         if (t.slot_count == t.capacity && !grow_records()) {
-            raise_error(502);
+            raise_error(ErrorCode::image_table_full);
             return 0;
         }
         slot = t.slot_count++;
@@ -180,11 +181,11 @@ void give_back_slot(int32_t slot) {
     ImageTable& t = image_table;
     if (slot < 0 || slot >= t.slot_count || !t.records[slot].in_use) return;
     if (t.free_top + 1 == t.free_capacity && !grow_free_slots()) {
-        raise_error(503);
+        raise_error(ErrorCode::image_slot_stack_full);
         return;
     }
     ImageRecord& r = t.records[slot];
-    if (r.lock_id) image_lock_release(r.lock);
+    if (r.lock_id) lock_release(r.lock);
     r = ImageRecord{};
     t.free_slots[++t.free_top] = slot;
     // A selection never names a free slot: the composer would read a dead record.
@@ -324,7 +325,7 @@ int32_t ensure_page(int32_t page) {
             auto* grown = static_cast<int32_t*>(
                 std::realloc(t.page_table, static_cast<size_t>(wanted) * sizeof(int32_t)));
             if (!grown) {
-                raise_error(7);
+                raise_error(ErrorCode::out_of_memory);
                 return 0;
             }
             std::fill(grown + t.page_capacity, grown + wanted, 0);
@@ -339,7 +340,7 @@ int32_t ensure_page(int32_t page) {
     const ImageRecord& zero = image_record(first);
     int32_t slot = create_image(zero.width, zero.height, zero.compat_mode);
     if (!slot) {
-        raise_error(7);
+        raise_error(ErrorCode::out_of_memory);
         return 0;
     }
     ImageRecord& r = image_record(slot);
@@ -356,7 +357,7 @@ int32_t ensure_page(int32_t page) {
     return slot;
 }
 
-int32_t resolve_image(int32_t handle, int32_t error) {
+int32_t resolve_image(int32_t handle, ErrorCode error) {
     if (handle >= 0) {
         int32_t slot = ensure_page(handle);
         if (!slot && !error_pending()) raise_error(error);
@@ -368,7 +369,7 @@ int32_t resolve_image(int32_t handle, int32_t error) {
     return 0;
 }
 
-int32_t resolve_image_or_dest(int32_t handle, bool handle_given, int32_t error) {
+int32_t resolve_image_or_dest(int32_t handle, bool handle_given, ErrorCode error) {
     if (handle_given) return resolve_image(handle, error);
     if (!image_table.dest_image) raise_error(error);
     return image_table.dest_image;
@@ -378,7 +379,7 @@ int32_t resolve_image_or_dest(int32_t handle, bool handle_given, int32_t error) 
 
 void dest_set(int32_t handle) {
     if (error_pending()) return;
-    int32_t slot = resolve_image(handle, 258);
+    int32_t slot = resolve_image(handle, ErrorCode::invalid_handle);
     if (!slot) return;
     ScreenLock guard(screen_lock());
     image_table.dest_image = slot;
@@ -387,7 +388,7 @@ void dest_set(int32_t handle) {
 
 void source_set(int32_t handle) {
     if (error_pending()) return;
-    int32_t slot = resolve_image(handle, 258);
+    int32_t slot = resolve_image(handle, ErrorCode::invalid_handle);
     if (!slot) return;
     ScreenLock guard(screen_lock());
     image_table.source_image = slot;
@@ -406,11 +407,11 @@ int32_t image_new(int32_t width, int32_t height, int32_t mode, bool mode_given) 
     if (error_pending()) return 0;
     // Sizes beyond the record's 16-bit fields are refused like any other bad size.
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return 0;
     }
     if (mode_given ? !settings_of(mode) : !image_table.dest_record) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return 0;
     }
     if (!mode_given) mode = image_table.dest_record->compat_mode;
@@ -435,12 +436,12 @@ int32_t image_new(int32_t width, int32_t height, int32_t mode, bool mode_given) 
 
 int32_t image_copy(int32_t handle, int32_t mode, bool mode_given) {
     if (error_pending()) return 0;
-    int32_t from = resolve_image(handle, 258);
+    int32_t from = resolve_image(handle, ErrorCode::invalid_handle);
     if (!from) return -1;
     const ImageRecord& source = image_record(from);
     if (mode_given && mode != source.compat_mode) {
         if (mode == 33 && source.compat_mode == 32) return hardware_image_copy(source);
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return -1;
     }
     ScreenLock guard(screen_lock());
@@ -473,17 +474,17 @@ void image_free(int32_t handle, bool handle_given) {
     ImageTable& t = image_table;
     if (!handle_given) handle = -t.dest_image;
     if (handle >= 0) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return;
     }
     if (is_hardware_handle(handle)) {
         hardware_image_free(handle);
         return;
     }
-    int32_t slot = resolve_image(handle, 258);
+    int32_t slot = resolve_image(handle, ErrorCode::invalid_handle);
     if (!slot) return;
     if (image_record(slot).ownership & is_page) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return;
     }
     ScreenLock guard(screen_lock());
@@ -505,16 +506,16 @@ void images_free_all() {
 
 void copy_page(int32_t from, int32_t to) {
     if (error_pending()) return;
-    int32_t a = resolve_image(from, 5);
+    int32_t a = resolve_image(from, ErrorCode::illegal_function_call);
     if (!a) return;
-    int32_t b = resolve_image(to, 5);
+    int32_t b = resolve_image(to, ErrorCode::illegal_function_call);
     if (!b || a == b) return;
     const ImageRecord& s = image_record(a);
     ImageRecord& d = image_record(b);
     bool fits = s.bytes_per_pixel == d.bytes_per_pixel && s.width == d.width && s.height == d.height &&
                 (s.bytes_per_pixel != 1 || d.colour_mask >= s.colour_mask);
     if (!fits) {
-        raise_error(5);
+        raise_error(ErrorCode::illegal_function_call);
         return;
     }
     ScreenLock guard(screen_lock());

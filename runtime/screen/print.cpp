@@ -11,11 +11,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "runtime/files/printer_output.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/lists.h"
-#include "runtime/platform/platform.h"
+#include "runtime/screen/printer.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/lists.h"
+#include "runtime/platform/time.h"
 #include "runtime/screen/colours.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/font_rasteriser.h"
@@ -92,26 +92,11 @@ inline void put_glyph_pixel(const ImageRecord& d, int32_t x, int32_t y, bool ink
 // 17 draw the glyph of 8, 14 and 16 at double width, filling their 16-pixel cells.
 // Returns the pixels the glyph advances.
 int32_t draw_built_in_glyph(const ImageRecord& d, uint32_t code, int32_t x, int32_t y, const ClipBox& clip) {
-    const uint8_t* glyph;
-    int32_t rows;
-    switch (d.font) {
-    case 8:
-    case 9:
-        glyph = glyphs_8x8 + (code & 0xFF) * 64;
-        rows = 8;
-        break;
-    case 14:
-    case 15:
-        glyph = glyphs_8x16 + (code & 0xFF) * 128 + 8;  // rows 1 to 14 of the 8 x 16 glyph
-        rows = 14;
-        break;
-    default:
-        glyph = glyphs_8x16 + (code & 0xFF) * 128;
-        rows = 16;
-        break;
-    }
-    int32_t scale = (d.font == 9 || d.font == 15 || d.font == 17) ? 2 : 1;
-    for (int32_t row = 0; row < rows; ++row) {
+    const BuiltInFont* font = built_in_font(d.font);
+    if (!font) font = built_in_font(16);
+    const uint8_t* glyph = built_in_glyph_rows(*font, static_cast<uint8_t>(code & 0xFF));
+    const int32_t scale = font->doubled ? 2 : 1;
+    for (int32_t row = 0; row < font->height; ++row) {
         int32_t py = y + row;
         if (py < clip.top || py > clip.bottom) continue;
         for (int32_t column = 0; column < 8 * scale; ++column) {
@@ -461,19 +446,6 @@ void console_write(const uint8_t* chars, int32_t length, int32_t newline) {
     std::fflush(stdout);
 }
 
-// ---------------------------------------------------------------- selections
-
-void select_destination(int32_t slot) {
-    ScreenLock guard(screen_lock());
-    image_table.dest_image = slot;
-    image_table.dest_record = &image_record(slot);
-}
-
-// Back to a destination remembered earlier, unless that image has gone meanwhile.
-void restore_destination(int32_t slot) {
-    if (slot > 0 && slot < image_table.slot_count && image_record(slot).in_use) select_destination(slot);
-}
-
 int32_t truncate_to_int(float value) {
     if (!(value > -2147483648.0f)) return INT32_MIN;
     if (!(value < 2147483648.0f)) return INT32_MAX;
@@ -494,6 +466,18 @@ void draw_text_at(ImageRecord& d, int32_t x, int32_t y, const uint8_t* chars, in
 }
 
 }  // namespace
+
+void select_destination(int32_t slot) {
+    ScreenLock guard(screen_lock());
+    image_table.dest_image = slot;
+    image_table.dest_record = &image_record(slot);
+}
+
+// Back to a destination remembered earlier, unless that image has gone meanwhile.
+void restore_destination(int32_t slot) {
+    if (slot > 0 && slot < image_table.slot_count && image_record(slot).in_use) select_destination(slot);
+}
+
 
 // ---------------------------------------------------------------- state
 
@@ -650,7 +634,7 @@ void print_at_pixel(float x, float y, const BasicString* text, int32_t handle, i
     if (error_pending()) return;
     int32_t previous = image_table.dest_image;
     if (given & at_pixel_given_handle) {
-        int32_t slot = resolve_image(handle, 258);
+        int32_t slot = resolve_image(handle, ErrorCode::invalid_handle);
         if (!slot) return;
         select_destination(slot);
     }
@@ -693,64 +677,3 @@ void set_control_chars(int32_t mode) {
 }
 
 int32_t get_control_chars() { return -print_state.control_chars_off; }
-
-// ---------------------------------------------------------------- the printer
-
-int32_t printer_page_slot() {
-    int32_t slot = -print_state.printer_page.load();
-    if (slot <= 1 || slot >= image_table.slot_count) return 0;
-    const ImageRecord& r = image_record(slot);
-    // The program could have freed the page through its handle; a record that is no
-    // longer a printer page is not used.
-    if (!r.in_use || r.width != 640 || r.height != 960 || r.compat_mode != 13) return 0;
-    return slot;
-}
-
-void printer_print(const BasicString* text, int32_t newline) {
-    if (error_pending()) return;
-    // Wait while the housekeeping thread hands the page over; raising printer_active
-    // first and then looking at printer_busy keeps the two apart (the hand-over does
-    // the same the other way round).
-    for (;;) {
-        while (print_state.printer_busy.load() != 0) platform_sleep_ms(64);
-        print_state.printer_active.store(1);
-        if (print_state.printer_busy.load() == 0) break;
-        print_state.printer_active.store(0);
-    }
-    int32_t previous = image_table.dest_image;
-    int32_t slot;
-    {
-        ScreenLock guard(screen_lock());
-        slot = printer_page_slot();
-    }
-    if (slot) {
-        select_destination(slot);
-    } else {
-        int32_t handle = image_new(640, 960, 13, true);
-        if (handle < -1) {
-            print_state.printer_page.store(handle);
-            select_destination(-handle);
-            clear_screen(0, 15, clear_screen_given_colour);
-            set_font(16, handle, true);
-            set_colours(0, 15, 0, colours_given_fore | colours_given_back);
-            set_print_region(1, 60, 1);
-        }
-    }
-    if (!error_pending() && printer_page_slot()) {
-        print_state.printer_page_dirty.store(1);
-        print_state.printer_last_use.store(printer_clock());
-        print_text(text, newline);
-    }
-    restore_destination(previous);
-    print_state.printer_active.store(0);
-    printer_deliver_pages();
-}
-
-int32_t printer_position(int32_t n) {
-    if (error_pending()) return 0;
-    if (n < 0 || n > 3) {
-        raise_error(5);
-        return 0;
-    }
-    return print_state.printer_column;
-}

@@ -13,7 +13,7 @@ struct BasicString;
 struct ImageRecord;
 
 // The engine's process-wide state. The printer flags are shared with the housekeeping
-// thread, which hands an idle printer page over (runtime/files/printer_output.h).
+// thread, which hands an idle printer page over (runtime/screen/printer.h).
 struct PrintState {
     int32_t control_chars_off = 0;  // 1: control characters print as glyphs
     int32_t raw_print = 0;          // 1 while the function-key line is drawn (never here)
@@ -64,10 +64,7 @@ void print_at_pixel(float x, float y, const BasicString* text, int32_t handle, i
 void set_control_chars(int32_t mode);
 int32_t get_control_chars();
 
-// The printer statement: the text on the printer page (made on first use), which is
-// handed to the printer when a line passes its last row or on a form feed.
-void printer_print(const BasicString* text, int32_t newline);
-// The printer head's column; n must be 0..3.
-int32_t printer_position(int32_t n);
-// The slot of the printer page when it still exists, else 0 (screen lock held).
-int32_t printer_page_slot();
+// Makes a slot the destination (takes the screen lock).
+void select_destination(int32_t slot);
+// Back to a destination remembered earlier, unless that image has gone meanwhile.
+void restore_destination(int32_t slot);

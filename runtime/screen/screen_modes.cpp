@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/display/display_state.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/display_state.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
 #include "runtime/screen/colours.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/print.h"
-#include "runtime/screen/screen_hooks.h"
+#include "runtime/core/lists.h"
 #include "runtime/screen/screen_lock.h"
 
 namespace {
@@ -212,7 +212,7 @@ void change_mode(int32_t mode, int32_t image_slot) {
             break;
     }
     if (!slot) {
-        raise_error(7);
+        raise_error(ErrorCode::out_of_memory);
         return;
     }
     image_record(slot).ownership |= is_page;
@@ -300,14 +300,14 @@ void resize_pixel_destination(int32_t columns, int32_t rows, int32_t given) {
     int64_t fh = font_cell_height(d.font);
     int64_t width = d.width, height = d.height;
     if (given & width_given_columns) {
-        if (columns < 1) return raise_error(5);
+        if (columns < 1) return raise_error(ErrorCode::illegal_function_call);
         width = columns * fw;
     }
     if (given & width_given_rows) {
-        if (rows < 1) return raise_error(5);
+        if (rows < 1) return raise_error(ErrorCode::illegal_function_call);
         height = rows * fh;
     }
-    if (width > 65535 || height > 65535 || height < 1) return raise_error(5);
+    if (width > 65535 || height > 65535 || height < 1) return raise_error(ErrorCode::illegal_function_call);
     if (width == d.width && height == d.height) return;
 
     bool page = d.ownership & is_page;
@@ -321,11 +321,11 @@ void resize_pixel_destination(int32_t columns, int32_t rows, int32_t given) {
         size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * r.bytes_per_pixel;
         auto* buffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
         if (!buffer) {
-            raise_error(7);
+            raise_error(ErrorCode::out_of_memory);
         } else {
             // Memory blocks over the old buffer must not outlive it.
             if (r.lock_id) {
-                image_lock_release(r.lock);
+                lock_release(r.lock);
                 r.lock = nullptr;
                 r.lock_id = 0;
             }
@@ -403,7 +403,7 @@ void fit_indexed_destination(int32_t columns, int32_t rows, int32_t given) {
         t.pending_width_rows = rows;
         t.pending_width_font = (rows == 43 ? 14 : rows == 50 ? 8 : 16) + (columns == 40 ? 1 : 0);
     } else {
-        return raise_error(5);
+        return raise_error(ErrorCode::illegal_function_call);
     }
     screen_statement(0, 0, 0, screen_given_mode);
 }
@@ -445,16 +445,16 @@ void screen_statement(int32_t mode, int32_t active_page, int32_t visible_page, i
     int32_t image_slot = 0;
     if (given & screen_given_mode) {
         if (mode < 0) {
-            image_slot = resolve_image(mode, 258);
+            image_slot = resolve_image(mode, ErrorCode::invalid_handle);
             if (!image_slot) return;
             if (image_slot != t.page_table[0]) {
                 // Another page of the screen cannot become page 0: the mode change
                 // would free it on the way.
-                if (image_record(image_slot).ownership & is_page) return raise_error(5);
+                if (image_record(image_slot).ownership & is_page) return raise_error(ErrorCode::illegal_function_call);
                 mode_change = true;
             }
         } else if ((mode >= 3 && mode <= 6) || mode > 13) {
-            return raise_error(5);
+            return raise_error(ErrorCode::illegal_function_call);
         } else {
             int32_t first = t.page_table[0];
             mode_change = !first || mode != image_record(first).compat_mode ||
@@ -465,21 +465,21 @@ void screen_statement(int32_t mode, int32_t active_page, int32_t visible_page, i
 
     bool page_change = false;
     if (given & screen_given_active) {
-        if (active_page < 0) return raise_error(5);
+        if (active_page < 0) return raise_error(ErrorCode::illegal_function_call);
         if (!(given & screen_given_visible)) {
             visible_page = active_page;
             given |= screen_given_visible;
         }
         if (!mode_change) {
-            int32_t slot = resolve_image(active_page, 5);
+            int32_t slot = resolve_image(active_page, ErrorCode::illegal_function_call);
             if (!slot) return;
             if (slot != t.dest_image || slot != t.source_image) page_change = true;
         }
     }
     if (given & screen_given_visible) {
-        if (visible_page < 0) return raise_error(5);
+        if (visible_page < 0) return raise_error(ErrorCode::illegal_function_call);
         if (!mode_change) {
-            int32_t slot = resolve_image(visible_page, 5);
+            int32_t slot = resolve_image(visible_page, ErrorCode::illegal_function_call);
             if (!slot) return;
             if (slot != t.visible_page) page_change = true;
         }
@@ -501,31 +501,31 @@ void width_statement(int32_t device, int32_t columns, int32_t rows, int32_t, int
     if (error_pending()) return;
     ImageTable& t = image_table;
     if (device == 2) {
-        if (given != width_given_columns || columns < 1 || columns > 255) return raise_error(5);
+        if (given != width_given_columns || columns < 1 || columns > 255) return raise_error(ErrorCode::illegal_function_call);
         t.printer_width = columns;
         return;
     }
-    if (device != 0) return raise_error(5);
+    if (device != 0) return raise_error(ErrorCode::illegal_function_call);
     t.screen_untouched = 0;
     const ImageRecord* d = t.dest_record;
-    if (!d) return raise_error(5);
+    if (!d) return raise_error(ErrorCode::illegal_function_call);
     // Only a console image sizes the console window, and this system has no console.
     if (d->is_console) return;
-    if (!(given & (width_given_columns | width_given_rows))) return raise_error(5);
+    if (!(given & (width_given_columns | width_given_rows))) return raise_error(ErrorCode::illegal_function_call);
 
     if (d->compat_mode == 32 || d->compat_mode == 256) return resize_pixel_destination(columns, rows, given);
     if (!d->is_text) return fit_indexed_destination(columns, rows, given);
 
     int32_t new_columns = d->width, new_rows = d->height;
     if (given & width_given_columns) {
-        if (columns < 1) return raise_error(5);
+        if (columns < 1) return raise_error(ErrorCode::illegal_function_call);
         new_columns = columns;
     }
     if (given & width_given_rows) {
-        if (rows < 1) return raise_error(5);
+        if (rows < 1) return raise_error(ErrorCode::illegal_function_call);
         new_rows = rows;
     }
-    if (new_columns > 65535 || new_rows > 65535) return raise_error(5);
+    if (new_columns > 65535 || new_rows > 65535) return raise_error(ErrorCode::illegal_function_call);
     int32_t font = text_font_for(new_columns, new_rows);
     if (static_cast<uint32_t>(font) == d->font && new_columns == d->width && new_rows == d->height) return;
     t.pending_width_columns = new_columns;

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/lists.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/lists.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/print.h"
@@ -283,9 +283,9 @@ void clear_screen(int32_t method, uint32_t colour, int32_t given) {
         return;
     }
     if ((given & clear_screen_given_colour) && d->bytes_per_pixel != 4 && colour > d->colour_mask) {
-        return raise_error(5);
+        return raise_error(ErrorCode::illegal_function_call);
     }
-    if ((given & clear_screen_given_method) && !in_range(method, 0, 2)) return raise_error(5);
+    if ((given & clear_screen_given_method) && !in_range(method, 0, 2)) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     clear_image(*image_table.dest_record, method, colour, given);
 }
@@ -303,17 +303,17 @@ void set_colours(int32_t foreground, int32_t background, int32_t border, int32_t
     bool has_back = given & colours_given_back;
     ScreenLock guard(screen_lock());
     if (d->compat_mode == 32) {
-        if (given & colours_given_border) return raise_error(5);
+        if (given & colours_given_border) return raise_error(ErrorCode::illegal_function_call);
         if (has_fore) d->fore_colour = static_cast<uint32_t>(foreground);
         if (has_back) d->back_colour = static_cast<uint32_t>(background);
         return;
     }
     const ColourRule* rule = colour_rule_of(d->compat_mode);
-    if (!rule) return raise_error(5);
-    if ((given & colours_given_border) && rule->mode != 0) return raise_error(5);
-    if (has_fore && !(foreground >= 0 && foreground <= rule->fore_max)) return raise_error(5);
+    if (!rule) return raise_error(ErrorCode::illegal_function_call);
+    if ((given & colours_given_border) && rule->mode != 0) return raise_error(ErrorCode::illegal_function_call);
+    if (has_fore && !(foreground >= 0 && foreground <= rule->fore_max)) return raise_error(ErrorCode::illegal_function_call);
     if (has_back && !(background >= 0 && background <= rule->back_max) && rule->back_max != INT64_MAX) {
-        return raise_error(5);
+        return raise_error(ErrorCode::illegal_function_call);
     }
 
     switch (rule->effect) {
@@ -356,7 +356,7 @@ void place_cursor(int32_t row, int32_t column, int32_t visible, int32_t start, i
 
     if (given & cursor_given_row) {
         const ImageRecord& d = *t.dest_record;
-        if (row < d.region_top) return raise_error(5);
+        if (row < d.region_top) return raise_error(ErrorCode::illegal_function_call);
         if (row > d.region_bottom && row != text_rows(d)) {
             bool switched = false;
             if (t.screen_untouched) {
@@ -370,15 +370,15 @@ void place_cursor(int32_t row, int32_t column, int32_t visible, int32_t start, i
                 }
             }
             const ImageRecord& now = *t.dest_record;
-            if (!switched || (row > now.region_bottom && row != text_rows(now))) return raise_error(5);
+            if (!switched || (row > now.region_bottom && row != text_rows(now))) return raise_error(ErrorCode::illegal_function_call);
         }
     }
     ScreenLock guard(screen_lock());
     ImageRecord& d = *t.dest_record;
-    if ((given & cursor_given_column) && !in_range(column, 1, text_columns(d))) return raise_error(5);
-    if ((given & cursor_given_visible) && !in_range(visible, 0, 1)) return raise_error(5);
-    if ((given & cursor_given_start) && !in_range(start, 0, 31)) return raise_error(5);
-    if ((given & cursor_given_stop) && !in_range(stop, 0, 31)) return raise_error(5);
+    if ((given & cursor_given_column) && !in_range(column, 1, text_columns(d))) return raise_error(ErrorCode::illegal_function_call);
+    if ((given & cursor_given_visible) && !in_range(visible, 0, 1)) return raise_error(ErrorCode::illegal_function_call);
+    if ((given & cursor_given_start) && !in_range(start, 0, 31)) return raise_error(ErrorCode::illegal_function_call);
+    if ((given & cursor_given_stop) && !in_range(stop, 0, 31)) return raise_error(ErrorCode::illegal_function_call);
 
     if (given & cursor_given_row) {
         d.cursor_row = static_cast<int16_t>(row);
@@ -414,7 +414,7 @@ void set_print_region(int32_t top, int32_t bottom, int32_t given) {
     ImageRecord& d = *image_table.dest_record;
     int32_t rows = text_rows(d);
     if (given) {
-        if (!(1 <= top && top <= bottom && bottom <= rows)) return raise_error(5);
+        if (!(1 <= top && top <= bottom && bottom <= rows)) return raise_error(ErrorCode::illegal_function_call);
     } else {
         top = 1;
         bottom = std::max(rows, 1);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
 
 StringStore string_store;
 BasicString* shared_empty_string = nullptr;
@@ -15,14 +15,14 @@ BasicString* shared_blank_string = nullptr;
 namespace {
 
 // Critical codes of the store.
-constexpr int32_t error_descriptor_stack = 508;
-constexpr int32_t error_conventional_list = 509;
-constexpr int32_t error_heap_list = 510;
-constexpr int32_t error_temporary_list = 511;
-constexpr int32_t error_heap_growth = 512;
-constexpr int32_t error_conventional_full = 513;
-constexpr int32_t error_conventional_words = 514;
-constexpr int32_t error_fixed_view_words = 515;
+constexpr ErrorCode error_descriptor_stack = ErrorCode::string_descriptor_stack_full;
+constexpr ErrorCode error_conventional_list = ErrorCode::string_conventional_list_full;
+constexpr ErrorCode error_heap_list = ErrorCode::string_heap_list_full;
+constexpr ErrorCode error_temporary_list = ErrorCode::string_temporary_list_full;
+constexpr ErrorCode error_heap_growth = ErrorCode::string_heap_growth_failed;
+constexpr ErrorCode error_conventional_full = ErrorCode::string_conventional_area_full;
+constexpr ErrorCode error_conventional_words = ErrorCode::string_conventional_words_full;
+constexpr ErrorCode error_fixed_view_words = ErrorCode::string_fixed_view_words_full;
 
 // Slot 0 of the temporary list: never a string, never a hole.
 BasicString temporary_floor{};
@@ -31,8 +31,8 @@ BasicString temporary_floor{};
 // is still referenced; taking it from the pool clears it again.
 constexpr int32_t pooled_length = -1;
 
-[[noreturn]] void critical(int32_t code) {
-    if (string_store.before_critical) string_store.before_critical(code);
+[[noreturn]] void critical(ErrorCode code) {
+    if (string_store.before_critical) string_store.before_critical(error_number(code));
     raise_error(code);
     // raise_error ends the process for every critical code.
     std::abort();
@@ -101,7 +101,7 @@ bool list_double(StringList& list) {
 
 // A full heap or conventional list first squeezes out its holes, keeping order; it only
 // grows when it stays at least half full.
-void list_make_room(StringList& list, int32_t error) {
+void list_make_room(StringList& list, ErrorCode error) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < list.count; ++i) {
         BasicString* s = list.slots[i];
@@ -113,7 +113,7 @@ void list_make_room(StringList& list, int32_t error) {
     if (kept >= (list.capacity + 1) / 2 && !list_double(list)) critical(error);
 }
 
-void list_append(StringList& list, BasicString* s, int32_t error) {
+void list_append(StringList& list, BasicString* s, ErrorCode error) {
     if (list.count > list.capacity) list_make_room(list, error);
     list.slots[list.count] = s;
     s->list_index = list.count++;
@@ -147,7 +147,7 @@ void write_conventional_words(BasicString* s) {
     s->conv_words[3] = static_cast<uint8_t>(offset >> 8);
 }
 
-void allocate_conventional_words(BasicString* s, int32_t error) {
+void allocate_conventional_words(BasicString* s, ErrorCode error) {
     ConventionalArea& area = string_store.conventional;
     area.top_mark -= 4;
     if (area.top_mark < area.fill_mark) critical(error);

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "runtime/display/compose.h"
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/display/frame_ring.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/headless.h"
 #include "runtime/screen/font_data.h"
 
 namespace compose_test {
@@ -75,19 +76,20 @@ inline void compose() { compose_software_frame(); }
 inline FrameChoice show() { return take_newest_frame(); }
 
 inline std::vector<uint32_t> pixels_of(int slot) {
-    const SoftwareFrame& f = display_state.frames[slot];
+    const SoftwareFrame& f = frame_ring.frames[slot];
     return std::vector<uint32_t>(f.pixels, f.pixels + size_t(f.width) * f.height);
 }
 
 inline int slots_in(int32_t state) {
     int n = 0;
-    for (const SoftwareFrame& f : display_state.frames) n += f.state.load() == state;
+    for (const SoftwareFrame& f : frame_ring.frames) n += f.state.load() == state;
     return n;
 }
 
 // An empty ring and a composer without saved copies, reading `page`.
 inline void start_afresh() {
     display_state_reset();
+    frame_ring_reset();
     composer_reset();
     composer_state.fetch_page = fetch_page;
 }
@@ -114,6 +116,7 @@ protected:
     void TearDown() override {
         platform_use_headless(false);
         display_state_reset();
+        frame_ring_reset();
         composer_reset();
     }
 

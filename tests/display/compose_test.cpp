@@ -60,7 +60,7 @@ TEST_F(Compose, ChangedCellStartsFromThePreviousFrameAndRedrawsOnlyThatCell) {
     // A mark in an unchanged cell of the shown frame survives only if that cell is
     // copied rather than drawn again.
     const size_t marked = 16 * 640 + 20;
-    display_state.frames[first.slot].pixels[marked] = 0x12345678;
+    frame_ring.frames[first.slot].pixels[marked] = 0x12345678;
 
     set_cell(10, 5, 'A', 0x1E);
     compose();
@@ -220,8 +220,8 @@ TEST_F(Compose, EveryGlyphOfBothFontsPixelExact) {
         FrameChoice shown = show();
         ASSERT_GE(shown.slot, 0);
         std::vector<uint32_t> f = pixels_of(shown.slot);
-        ASSERT_EQ(display_state.frames[shown.slot].width, 16 * k.cw);
-        ASSERT_EQ(display_state.frames[shown.slot].height, 16 * k.ch);
+        ASSERT_EQ(frame_ring.frames[shown.slot].width, 16 * k.cw);
+        ASSERT_EQ(frame_ring.frames[shown.slot].height, 16 * k.ch);
         int bad_glyphs = 0;
         for (int code = 0; code < 256; ++code) {
             auto ink = [&](int32_t c, int32_t r) {
@@ -280,7 +280,7 @@ TEST_F(Compose, IndexedPageOfMode10ChangesColourEvery512Ms) {
         FrameChoice c = show();
         if (!c.newly_taken) continue;
         ++frames;
-        colours.push_back(display_state.frames[c.slot].pixels[1234]);
+        colours.push_back(frame_ring.frames[c.slot].pixels[1234]);
     }
     EXPECT_EQ(frames, 8);
     ASSERT_EQ(colours.size(), 8u);
@@ -318,7 +318,7 @@ TEST_F(Compose, PauseHiddenWindowNoPageAndAutoDisplayHandshakes) {
 }
 
 TEST_F(Compose, NoSlotToClaimAlertsAndLeavesTheFlags) {
-    for (SoftwareFrame& f : display_state.frames) f.state = slot_shown;
+    for (SoftwareFrame& f : frame_ring.frames) f.state = slot_shown;
     display_state.auto_display = -1;
     compose();
     EXPECT_EQ(alerts(), std::vector<std::string>{"Software frame buffer: Failed to find available frame"});

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display/display_state.h"
-#include "runtime/display/hardware_img.h"
+#include "runtime/core/display_state.h"
+#include "runtime/screen/hardware_images.h"
+#include "runtime/display/frame_ring.h"
 #include "runtime/display/renderer.h"
-#include "runtime/input/key_table.h"
-#include "runtime/input/keyboard.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/lists.h"
-#include "runtime/platform/platform.h"
+#include "runtime/display/window.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/lists.h"
+#include "runtime/platform/headless.h"
 
 namespace {
 
@@ -25,6 +25,7 @@ protected:
         platform_use_headless(true);
         runtime_flags_reset();
         display_state_reset();
+        frame_ring_reset();
         renderer_reset();
         hardware_reset();
     }
@@ -150,13 +151,15 @@ TEST_F(Renderer, LayerOrder) {
 }
 
 TEST_F(Renderer, WindowEvents) {
-    key_state_reset();
+    static std::vector<std::pair<int32_t, int32_t>> pause_keys;
+    pause_keys.clear();
+    window_handlers.pause_key = [](int32_t, int32_t a, int32_t b) { pause_keys.push_back({a, b}); };
     window_event(1, 0, 0, 0);
     EXPECT_EQ(runtime_flags.close_requests.load(), 1);
-    window_event(2, key_pause, 1, 0);
-    EXPECT_NE(key_is_down(key_pause), 0);
-    window_event(2, key_pause, -1, 0);
-    EXPECT_EQ(key_is_down(key_pause), 0);
+    window_event(2, 100019, 1, 0);
+    window_event(2, 100019, -1, 0);
+    EXPECT_EQ(pause_keys, (std::vector<std::pair<int32_t, int32_t>>{{100019, 1}, {100019, -1}}));
+    window_handlers.pause_key = nullptr;
     window_event(3, 5, -2, 0);
     window_event(3, 1, 1, 0);
     EXPECT_EQ(renderer_state.raw_mouse_dx.load(), 6);
@@ -165,7 +168,6 @@ TEST_F(Renderer, WindowEvents) {
     EXPECT_EQ(renderer_state.drop_handle.load(), 77);
     window_event(9, 1, 1, 0);  // ignored
     EXPECT_EQ(runtime_flags.close_requests.load(), 1);
-    key_state_reset();
 }
 
 }  // namespace

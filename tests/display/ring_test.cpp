@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
 
 namespace {
@@ -18,6 +18,7 @@ constexpr int32_t frame_side = 32;
 
 TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
     display_state_reset();
+    frame_ring_reset();
     std::atomic<bool> stop{false};
     std::atomic<int64_t> composer_faults{0}, renderer_faults{0}, claim_failures{0}, order_faults{0};
     std::atomic<int64_t> produced{0}, recycled_unseen{0}, shown{0};
@@ -30,7 +31,7 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
                 ++claim_failures;
                 continue;
             }
-            SoftwareFrame& f = display_state.frames[slot];
+            SoftwareFrame& f = frame_ring.frames[slot];
             if (!frame_make_room(f, frame_side, frame_side)) break;
             const uint32_t number = uint32_t(f.frame_number.load());
             for (int i = 0; i < frame_side * frame_side; ++i) {
@@ -63,7 +64,7 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
             last_shown = c.frame_number;
             // Read the shown frame for a while, as an upload would: the composer must
             // neither claim the slot nor write into it meanwhile.
-            const SoftwareFrame& f = display_state.frames[c.slot];
+            const SoftwareFrame& f = frame_ring.frames[c.slot];
             for (int pass = 0; pass < 2; ++pass) {
                 for (int i = 0; i < frame_side * frame_side; ++i) {
                     if (f.pixels[i] != uint32_t(c.frame_number)) {
@@ -90,11 +91,12 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
     EXPECT_GT(produced.load(), shown.load() / 2);
     // At most one slot is shown once the dust settles.
     int shown_slots = 0;
-    for (const SoftwareFrame& f : display_state.frames) shown_slots += f.state.load() == slot_shown;
+    for (const SoftwareFrame& f : frame_ring.frames) shown_slots += f.state.load() == slot_shown;
     EXPECT_LE(shown_slots, 1);
     RecordProperty("frames_shown", std::to_string(shown.load()));
     RecordProperty("frames_recycled_unseen", std::to_string(recycled_unseen.load()));
     display_state_reset();
+    frame_ring_reset();
 }
 
 }  // namespace

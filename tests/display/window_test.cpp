@@ -16,10 +16,11 @@
 #include <thread>
 
 #include "display/compose_fixture.h"
-#include "runtime/display/hardware_img.h"
+#include "runtime/display/frame_ring.h"
+#include "runtime/screen/hardware_images.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/window.h"
 #include "runtime/display/window_title.h"
-#include "runtime/input/key_watch.h"
 #include "runtime/strings/basic_string.h"
 #include "support/screen_reader.h"
 #include "support/x11_test_support.h"
@@ -38,7 +39,7 @@ bool window_ready = false;
 bool pump_until(const std::function<bool()>& done, int timeout_ms = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < end) {
-        glutMainLoopEvent();
+        window_pump();
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -66,34 +67,21 @@ protected:
         // A title set before the window exists is the one it is created with.
         set_window_title(string_from_zstr("Made Before The Window"));
 
-        static int argc = 1;
         static char name[] = "test_display";
         static char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(0x92);
-        glutInitWindowSize(640, 400);
-        // Without a window manager the default position is one pixel off screen, where
-        // the window cannot be read back.
-        glutInitWindowPosition(0, 0);
         renderer_reset();
         hardware_reset();
         std::string title = window_title_for_creation();
-        glutCreateWindow(title.c_str());
-        runtime_flags.window_exists = 1;
-        if (glewInit() == GLEW_OK && glewIsSupported("GL_EXT_framebuffer_object")) {
-            runtime_flags.framebuffer_objects = 1;
-        }
-        register_window_callbacks();
+        window_open(1, argv, title.c_str(), 640, 400);
+        window_register_callbacks();
         window_ready = pump_until([] { return program_window() != 0; });
     }
     static void TearDownTestSuite() {
         if (!window_ready) return;
-        key_watch_stop();
         // The GL driver's buffers go with the window: close it before the process ends
         // so that the leak check sees them freed.
         hardware_reset();
-        glutDestroyWindow(glutGetWindow());
-        glutExit();
+        window_close();
     }
 
     void SetUp() override {
@@ -125,7 +113,7 @@ TEST_F(WindowTest, ComposedFrameShowsPixelExact) {
     set_cell(0, 0, 0xDB, 0x0E);
     set_cell(79, 24, 0xB1, 0x4A);
     ASSERT_TRUE(compose_and_render());
-    const SoftwareFrame& frame = display_state.frames[renderer_state.shown_slot];
+    const SoftwareFrame& frame = frame_ring.frames[renderer_state.shown_slot];
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 400);
 

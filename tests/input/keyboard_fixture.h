@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display/display_state.h"
-#include "runtime/display/fullscreen.h"
+#include "runtime/core/display_state.h"
 #include "runtime/input/keyboard.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/traps.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/traps.h"
+#include "runtime/platform/headless.h"
 #include "runtime/strings/basic_string.h"
 
 class KeyboardFixture : public ::testing::Test {
@@ -24,7 +23,6 @@ protected:
         key_state_reset();
         traps_reset();
         seed_key_traps();
-        fullscreen_reset();
         display_state.frame_refresh_requested = 0;
         mark_ = temporary_mark();
     }

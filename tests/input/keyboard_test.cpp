@@ -1,21 +1,19 @@
 // Key translation and the key buffers, fed as the window callbacks would feed them.
 
-#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "input/keyboard_fixture.h"
-#include "runtime/display/display_state.h"
-#include "runtime/display/fullscreen.h"
-#include "runtime/input/key_callbacks.h"
+#include "runtime/core/display_state.h"
+#include "runtime/input/key_events.h"
 #include "runtime/input/key_table.h"
 #include "runtime/input/key_watch.h"
 #include "runtime/input/keyboard.h"
-#include "runtime/lifecycle/devices.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/lifecycle/traps.h"
+#include "runtime/core/devices.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/traps.h"
 
 namespace {
 
@@ -23,8 +21,8 @@ using Keyboard = KeyboardFixture;
 
 struct TypedKey {
     const char* name;
-    std::vector<int> held_special;  // window-library special keys held around the key
-    int special;                    // a special key to type, or 0
+    std::vector<uint32_t> held_special;  // special keys (runtime key codes) held around it
+    uint32_t special;               // a special key (runtime key code) to type, or 0
     unsigned char character;        // else this character
     int modifiers;                  // what the window library reports with the character
     std::string expected;           // what inkey returns
@@ -32,25 +30,25 @@ struct TypedKey {
 
 TEST_F(Keyboard, TypedKeysReachTheBufferTranslated) {
     const TypedKey cases[] = {
-        {"Shift+A",   {GLUT_KEY_SHIFT_L}, 0, 'A', key_modifier_shift, "A"},
-        {"Ctrl+A",    {GLUT_KEY_CTRL_L}, 0, 1, key_modifier_ctrl, "\x01"},
-        {"Ctrl+Shift+A", {GLUT_KEY_CTRL_L, GLUT_KEY_SHIFT_L}, 0, 1, key_modifier_ctrl | key_modifier_shift, "\x01"},
-        {"Alt+A",     {GLUT_KEY_ALT_L}, 0, 'a', key_modifier_alt, std::string("\0\x1E", 2)},
-        {"F1",        {}, GLUT_KEY_F1, 0, 0, std::string("\0\x3B", 2)},
-        {"Shift+F1",  {GLUT_KEY_SHIFT_R}, GLUT_KEY_F1, 0, 0, std::string("\0\x54", 2)},
-        {"Alt+F12",   {GLUT_KEY_ALT_R}, GLUT_KEY_F12, 0, 0, std::string("\0\x8C", 2)},
+        {"Shift+A",   {100304}, 0, 'A', key_modifier_shift, "A"},
+        {"Ctrl+A",    {100306}, 0, 1, key_modifier_ctrl, "\x01"},
+        {"Ctrl+Shift+A", {100306, 100304}, 0, 1, key_modifier_ctrl | key_modifier_shift, "\x01"},
+        {"Alt+A",     {100308}, 0, 'a', key_modifier_alt, std::string("\0\x1E", 2)},
+        {"F1",        {}, 0x3B00, 0, 0, std::string("\0\x3B", 2)},
+        {"Shift+F1",  {100303}, 0x3B00, 0, 0, std::string("\0\x54", 2)},
+        {"Alt+F12",   {100307}, 0x8600, 0, 0, std::string("\0\x8C", 2)},
         {"Delete",    {}, 0, 127, 0, std::string("\0\x53", 2)},
-        {"Ctrl+Home", {GLUT_KEY_CTRL_R}, GLUT_KEY_HOME, 0, 0, std::string("\0\x77", 2)},
-        {"Ctrl+Enter", {GLUT_KEY_CTRL_L}, 0, 10, key_modifier_ctrl, "\n"},
-        {"Ctrl+Backspace arrives as Ctrl+H", {GLUT_KEY_CTRL_L}, 0, 8, key_modifier_ctrl, "\x08"},
-        {"Alt+Esc types nothing", {GLUT_KEY_ALT_L}, 0, 27, key_modifier_alt, ""},
-        {"Alt+space types nothing", {GLUT_KEY_ALT_L}, 0, ' ', key_modifier_alt, ""},
+        {"Ctrl+Home", {100305}, 0x4700, 0, 0, std::string("\0\x77", 2)},
+        {"Ctrl+Enter", {100306}, 0, 10, key_modifier_ctrl, "\n"},
+        {"Ctrl+Backspace arrives as Ctrl+H", {100306}, 0, 8, key_modifier_ctrl, "\x08"},
+        {"Alt+Esc types nothing", {100308}, 0, 27, key_modifier_alt, ""},
+        {"Alt+space types nothing", {100308}, 0, ' ', key_modifier_alt, ""},
         {"a character without scan code", {}, 0, 200, 0, "\xC8"},
     };
     for (const TypedKey& c : cases) {
         SCOPED_TRACE(c.name);
         key_state_reset();
-        for (int k : c.held_special) special_key_event(k, true);
+        for (uint32_t k : c.held_special) special_key_event(k, true);
         if (c.special) {
             special_key_event(c.special, true);
             special_key_event(c.special, false);
@@ -58,17 +56,17 @@ TEST_F(Keyboard, TypedKeysReachTheBufferTranslated) {
             char_key_event(c.character, c.modifiers, true);
             char_key_event(c.character, c.modifiers, false);
         }
-        for (int k : c.held_special) special_key_event(k, false);
+        for (uint32_t k : c.held_special) special_key_event(k, false);
         EXPECT_EQ(all_keys(), c.expected);
         EXPECT_EQ(key_state.key_activity.load(), 1);
     }
 }
 
 TEST_F(Keyboard, KeyHitQueueRecordsPressesAndReleasesInOrder) {
-    special_key_event(GLUT_KEY_SHIFT_L, true);
+    special_key_event(100304, true);
     char_key_event('A', key_modifier_shift, true);
     char_key_event('A', key_modifier_shift, false);
-    special_key_event(GLUT_KEY_SHIFT_L, false);
+    special_key_event(100304, false);
     EXPECT_EQ(key_hits(), (std::vector<int32_t>{100304, 65, -65, -100304}));
 
     // Keypad codes are recorded as the plain key they stand for.
@@ -112,73 +110,33 @@ TEST_F(Keyboard, CallbacksTranslateCtrlDeleteAndSpecialKeys) {
         {'x', key_modifier_alt,                       'x'},
     };
     for (const CharCase& c : chars) EXPECT_EQ(char_key_code(c.key, c.modifiers), c.code) << int(c.key);
-    EXPECT_EQ(special_key_code(GLUT_KEY_F10), 0x4400u);
-    EXPECT_EQ(special_key_code(GLUT_KEY_F11), 0x8500u);
-    EXPECT_EQ(special_key_code(GLUT_KEY_INSERT), 0x5200u);
-    EXPECT_EQ(special_key_code(GLUT_KEY_ALT_R), 100307u);
-    EXPECT_EQ(special_key_code(GLUT_KEY_NUM_LOCK), 0u);
 
-    // An ignored special key changes nothing at all.
-    special_key_event(GLUT_KEY_NUM_LOCK, true);
+    // A special key the window does not translate (code 0) changes nothing at all.
+    special_key_event(0, true);
     EXPECT_EQ(key_state.key_activity.load(), 0);
     EXPECT_TRUE(key_hits().empty());
 }
 
-TEST_F(Keyboard, AltEnterStepsThroughTheFullScreenStates) {
-    struct Rules {
-        int32_t allowed_mode;
-        int32_t smooth_rule;
-        bool renderer_applies;  // the renderer takes each request up before the next press
-        std::vector<int> states;
+TEST_F(Keyboard, AltEnterGoesToItsHandlerWhichMayTakeIt) {
+    static int calls = 0;
+    static bool take = true;
+    calls = 0;
+    key_state.alt_enter = [] {
+        ++calls;
+        return take;
     };
-    const Rules cases[] = {
-        {0,  0,  false, {1, 2, 3, 4, 0, 1}},
-        {0,  0,  true,  {1, 2, 3, 4, 0, 1}},
-        {2,  0,  false, {3, 4, 0, 3}},
-        {0,  1,  true,  {2, 4, 0, 2}},
-        {1,  -1, false, {1, 0, 1}},
-    };
-    // 0 windowed, 1 stretched, 2 stretched smooth, 3 aspect kept, 4 aspect kept smooth.
-    auto state = [] {
-        int32_t request = fullscreen_state.fullscreen_request.load();
-        int32_t mode = request != -1 ? request : fullscreen_state.fullscreen_mode.load();
-        return mode == 0 ? 0 : (mode == 1 ? 1 : 3) + fullscreen_state.fullscreen_smooth.load();
-    };
-    for (const Rules& r : cases) {
-        SCOPED_TRACE(::testing::Message() << r.allowed_mode << " " << r.smooth_rule << " " << r.renderer_applies);
-        key_state_reset();
-        fullscreen_reset();
-        key_state.fullscreen_allowed_mode = r.allowed_mode;
-        key_state.fullscreen_smooth_rule = r.smooth_rule;
-        key_down(100308);
-        for (int expected : r.states) {
-            display_state.frame_refresh_requested = 0;
-            tap(13);
-            EXPECT_EQ(state(), expected);
-            EXPECT_EQ(display_state.frame_refresh_requested.load(), 1);
-            if (r.renderer_applies && fullscreen_state.fullscreen_request.load() != -1) {
-                fullscreen_state.fullscreen_mode = fullscreen_state.fullscreen_request.exchange(-1);
-            }
-        }
-        key_up(100308);
-        EXPECT_EQ(all_keys(), "");
-    }
-}
-
-TEST_F(Keyboard, AltEnterBackToTheShownModeWithdrawsTheRequest) {
     key_down(100308);
-    for (int i = 0; i < 5; ++i) tap(13);
-    EXPECT_EQ(fullscreen_state.fullscreen_request.load(), -1);
-    EXPECT_EQ(fullscreen_state.fullscreen_mode.load(), 0);
-}
-
-TEST_F(Keyboard, AltEnterIsAnOrdinaryKeyWhileTheToggleIsOff) {
-    key_state.fullscreen_allowed_mode = -1;
-    key_down(100307);
     tap(13);
-    EXPECT_EQ(fullscreen_state.fullscreen_request.load(), -1);
-    EXPECT_EQ(key_hits(), (std::vector<int32_t>{100307, 13, -13}));
-    EXPECT_EQ(all_keys(), "");  // Alt+Enter has no value in the table
+    EXPECT_EQ(calls, 1);
+    // Taken: the press goes no further (its release is still recorded).
+    EXPECT_EQ(key_hits(), (std::vector<int32_t>{100308, -13}));
+    take = false;
+    tap(13);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(key_hits(), (std::vector<int32_t>{13, -13}));  // declined: an ordinary key
+    key_up(100308);
+    key_state.alt_enter = nullptr;
+    take = true;
 }
 
 TEST_F(Keyboard, BreakAndCloseKeysEndTheProgramOrRequestClosing) {
@@ -245,10 +203,10 @@ TEST_F(Keyboard, TrappedKeyIsCountedAndItsReleaseSwallowed) {
     KeyTrap& f1 = traps.key_traps[1];
     f1.handler = 7;
     f1.state = 1;
-    special_key_event(GLUT_KEY_F1, true);
-    special_key_event(GLUT_KEY_F1, false);
-    special_key_event(GLUT_KEY_F1, true);
-    special_key_event(GLUT_KEY_F1, false);
+    special_key_event(0x3B00, true);
+    special_key_event(0x3B00, false);
+    special_key_event(0x3B00, true);
+    special_key_event(0x3B00, false);
     EXPECT_EQ(f1.pending.load(), 2);
     EXPECT_EQ(runtime_flags.check_pending.load(), 1);
     EXPECT_TRUE(key_hits().empty());
@@ -305,8 +263,8 @@ TEST_F(Keyboard, UserKeyTrapMatchesScanCodeAndShiftFlags) {
 TEST_F(Keyboard, SoftKeyTextIsTypedInsteadOfTheKey) {
     const char* text = "RUN\r";
     set_soft_key_text(2, reinterpret_cast<const uint8_t*>(text), 4);
-    special_key_event(GLUT_KEY_F2, true);
-    special_key_event(GLUT_KEY_F2, false);
+    special_key_event(0x3C00, true);
+    special_key_event(0x3C00, false);
     EXPECT_EQ(all_keys(), "RUN\r");
     EXPECT_EQ(key_hits(), (std::vector<int32_t>{'R', -'R', 'U', -'U', 'N', -'N', 13, -13}));
     EXPECT_EQ(key_is_down(0x3C00), 0);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/input/line_input.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/flags.h"
 #include "runtime/strings/basic_string.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/line_input.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/headless.h"
 #include "runtime/screen/image.h"
 #include "runtime/strings/basic_string.h"
 

@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "runtime/display/display_state.h"
+#include "runtime/core/display_state.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/line_input.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/headless.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/print.h"
 #include "runtime/strings/basic_string.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/lifecycle/startup.h"
+#include "runtime/core/process.h"
 
 namespace {
 
@@ -18,14 +19,14 @@ TEST(CommandLine, ArgumentsByIndex) {
     char prog[] = "/opt/varno/varnoos";
     char one[] = "first";
     char* argv[] = {prog, one, nullptr};
-    startup.saved_argc = 2;
-    startup.saved_argv = argv;
+    process_state.saved_argc = 2;
+    process_state.saved_argv = argv;
     EXPECT_EQ(command_argument_text(0), "/opt/varno/varnoos");
     EXPECT_EQ(command_argument_text(1), "first");
     EXPECT_EQ(command_argument_text(2), "");
     EXPECT_EQ(command_argument_text(-1), "");
-    startup.saved_argc = 0;
-    startup.saved_argv = nullptr;
+    process_state.saved_argc = 0;
+    process_state.saved_argv = nullptr;
 }
 
 TEST(ExecutableFolder, CutAtTheLastSeparator) {
@@ -52,9 +53,10 @@ TEST(ExecutableFolder, CutAtTheLastSeparator) {
 #include <filesystem>
 
 #include "runtime/input/keyboard.h"
-#include "runtime/lifecycle/devices.h"
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/devices.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/user_interface.h"
+#include "runtime/platform/headless.h"
 #include "runtime/strings/basic_string.h"
 
 namespace {

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <thread>
 
-#include "runtime/platform/platform.h"
+#include "runtime/platform/host.h"
+#include "runtime/platform/user_interface.h"
+#include "runtime/platform/headless.h"
 #include "support/x11_test_support.h"
 
 namespace {

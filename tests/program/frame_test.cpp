@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "program/frame.h"
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 #include "runtime/lifecycle/housekeeping.h"
-#include "runtime/lifecycle/traps.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/traps.h"
+#include "runtime/platform/time.h"
+#include "runtime/platform/host.h"
+#include "runtime/platform/user_interface.h"
+#include "runtime/platform/headless.h"
 
 namespace {
 
@@ -41,7 +44,7 @@ TEST_F(Frame, NothingPendingReleasesTheStatementsTemporaries) {
 
 TEST_F(Frame, ErrorIsReportedAfterItsStatementWithItsLineAndYesContinues) {
     headless_platform.answers = {box_answer_yes};
-    raise_error(5);
+    raise_error(ErrorCode::illegal_function_call);
     frame_after_statement(16);
     EXPECT_EQ(last_box_text(), "Line: 16 (in main module)\nIllegal function call\nContinue?");
     EXPECT_EQ(runtime_flags.pending_error.load(), 0);
@@ -53,7 +56,7 @@ TEST_F(Frame, ErrorIsReportedAfterItsStatementWithItsLineAndYesContinues) {
 
 TEST_F(Frame, StartUpErrorIsReportedAtTheFirstStatement) {
     headless_platform.answers = {box_answer_yes};
-    raise_error(51);  // e.g. the start-up folder could not be read
+    raise_error(ErrorCode::internal_error);  // e.g. the start-up folder could not be read
     frame_after_statement(4);
     EXPECT_EQ(last_box_text(), "Line: 4 (in main module)\nInternal error\nContinue?");
 }
@@ -62,7 +65,7 @@ TEST_F(Frame, BlockIfWhoseComparisonFailsEntersTheBlockAndReportsAtTheIf) {
     EXPECT_FALSE(frame_block_if(38, 0));
     EXPECT_TRUE(frame_block_if(38, -1));
     headless_platform.answers = {box_answer_yes};
-    raise_error(5);
+    raise_error(ErrorCode::illegal_function_call);
     EXPECT_TRUE(frame_block_if(40, 0));
     EXPECT_EQ(last_box_text(), "Line: 40 (in main module)\nIllegal function call\nContinue?");
 }
@@ -101,7 +104,7 @@ TEST_F(Frame, NoEndsTheProcessWithZeroAndNoLaterStatementRuns) {
             headless_platform.answers = {box_answer_no};
             platform_start_thread(timer_thread_body);
             platform_start_thread(housekeeping_thread_body);
-            raise_error(5);
+            raise_error(ErrorCode::illegal_function_call);
             frame_after_statement(10);
             _exit(5);  // a later statement must never run
         },

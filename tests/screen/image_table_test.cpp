@@ -1,7 +1,9 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/lists.h"
 #include "runtime/screen/colours.h"
+#include "runtime/screen/hardware_images.h"
 #include "runtime/screen/image.h"
 #include "screen_fixture.h"
 
@@ -163,9 +165,42 @@ TEST_F(ImageTableTest, CopyHasItsOwnBufferAndPaletteAndIsNoPage) {
     EXPECT_EQ(take_error(), 258);
     EXPECT_EQ(image_copy(0, 13, true), -1);
     EXPECT_EQ(take_error(), 5);
-    // No GPU-side images in this build: the copy fails quietly.
-    EXPECT_EQ(image_copy(-10, 33, true), -1);
+}
+
+TEST_F(ImageTableTest, CopyToModeThirtyThreeMakesAWorkingHardwareImage) {
+    hardware_reset();
+    const ImageRecord& source = image_record(10);  // the 32-bit start-up image
+    ASSERT_EQ(source.bytes_per_pixel, 4);
+    reinterpret_cast<uint32_t*>(source.pixels)[0] = 0xFF123456u;
+    int32_t handle = image_copy(-10, 33, true);
     EXPECT_EQ(take_error(), 0);
+    ASSERT_TRUE(is_hardware_handle(handle)) << handle;
+    HardwareImg* img = hardware_img_from_handle(handle);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->width, source.width);
+    EXPECT_EQ(img->height, source.height);
+    // The pixels wait, copied, for the renderer to make the texture.
+    ASSERT_NE(img->pending_pixels, nullptr);
+    EXPECT_NE(static_cast<void*>(img->pending_pixels), static_cast<void*>(source.pixels));
+    EXPECT_EQ(img->pending_pixels[0], 0xFF123456u);
+    // The attribute functions reach it through its handle.
+    EXPECT_EQ(image_width(handle, true), source.width);
+    disable_blending(handle, true);
+    EXPECT_EQ(img->blending, 0);
+    EXPECT_EQ(take_error(), 0);
+    // Freeing it queues its release for the renderer.
+    image_free(handle, true);
+    EXPECT_EQ(take_error(), 0);
+    const HGC* release = static_cast<const HGC*>(list_get(hardware_state.commands, hardware_state.last_command));
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(release->kind, hgc_release_image);
+    EXPECT_EQ(release->source, handle - hardware_handle_base);
+    // Only 32-bit images have GPU-side copies.
+    int32_t indexed = image_new(8, 8, 13, true);
+    EXPECT_EQ(image_copy(indexed, 33, true), -1);
+    EXPECT_EQ(take_error(), 5);
+    image_free(indexed, true);
+    hardware_reset();
 }
 
 TEST_F(ImageTableTest, FreeAllKeepsPages) {

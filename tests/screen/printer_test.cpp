@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "print_fixture.h"
-#include "runtime/files/printer_output.h"
+#include "runtime/screen/printer.h"
 #include "runtime/screen/font_data.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/headless.h"
 #include "runtime/screen/image.h"
 
 class ScreenTest : public ::testing::Test {

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <thread>
 
-#include "runtime/display/display_state.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/display_state.h"
+#include "runtime/core/flags.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen_lock.h"

@@ -1,5 +1,5 @@
 #include "print_fixture.h"
-#include "runtime/lifecycle/flags.h"
+#include "runtime/core/flags.h"
 #include "runtime/screen/font_data.h"
 
 namespace {

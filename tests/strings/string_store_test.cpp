@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 #include "string_test_support.h"
 
 namespace {
@@ -329,7 +329,7 @@ TEST_F(Store, FreedDescriptorsAreReusedClearedBeforeThePoolGrows) {
 
 TEST_F(Store, AssignmentDoesNothingWhileAnErrorIsPending) {
     BasicString* v = variable("before");
-    raise_error(5);
+    raise_error(ErrorCode::illegal_function_call);
     uint32_t mark = temporary_mark();
     string_assign(v, literal("after"));
     EXPECT_EQ(text_of(v), "before");

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/lifecycle/flags.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/flags.h"
+#include "runtime/platform/headless.h"
 #include "runtime/strings/basic_string.h"
 #include "runtime/strings/string_store.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-#include "runtime/files/png_file.h"
+#include "runtime/platform/host.h"
 
 #ifndef VARNO_TEST_DATA_DIR
 #error "VARNO_TEST_DATA_DIR must name the folder of the font data"
@@ -158,5 +158,5 @@ TextScreen decode_text_screen(const WindowPixels& p, int columns, int rows) {
 }
 
 bool write_png(const std::string& path, const WindowPixels& p) {
-    return write_png_file(path, p.pixels.data(), p.width, p.height);
+    return platform_write_png(path, p.pixels.data(), p.width, p.height);
 }

@@ -18,6 +18,6 @@ void untitled_program() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    runtime_set_program(untitled_program, timer_thread_body);
+    register_program(untitled_program);
     return runtime_start(argc, argv);
 }

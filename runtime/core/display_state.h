@@ -1,0 +1,39 @@
+#pragma once
+// What the display shares with the rest of the runtime: the frame numbers, blinking,
+// automatic display and the display-pause handshake through which the program thread
+// changes the structure of pages while the composer keeps away.
+
+#include <atomic>
+#include <cstdint>
+
+// States of display_pause.
+enum : int32_t {
+    display_pause_none = 0,
+    display_pause_requested = 1,
+    display_pause_acknowledged = 2,
+};
+
+// States of auto_display.
+enum : int32_t {
+    auto_display_off = 0,
+    auto_display_on = 1,
+    auto_display_switching_off = -1,
+};
+
+struct DisplayState {
+    std::atomic<int64_t> next_frame_number{1};
+    std::atomic<int64_t> latest_frame_number{0};
+    std::atomic<int32_t> blink_counter{0};
+    std::atomic<int32_t> text_blink_enabled{1};
+    std::atomic<int32_t> auto_display{1};      // 1 automatic, 0 off, -1 switching off
+    std::atomic<int32_t> display_update_done{0};
+    std::atomic<int32_t> display_pause{0};     // 0 none, 1 requested, 2 acknowledged
+    std::atomic<int32_t> previous_frame_valid{0};
+    std::atomic<int32_t> frame_refresh_requested{0};
+    std::atomic<int32_t> software_layer_position{1};
+    std::atomic<int32_t> window_hidden{0};
+};
+extern DisplayState display_state;
+
+// Every counter and flag at its start value (start-up and tests).
+void display_state_reset();

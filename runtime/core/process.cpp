@@ -1,0 +1,35 @@
+#include "runtime/core/process.h"
+
+#include "runtime/core/flags.h"
+#include "runtime/platform/time.h"
+
+ProcessState process_state;
+
+std::string command_argument_text(int32_t index) {
+    const ProcessState& p = process_state;
+    if (index < 0 || index >= p.saved_argc || !p.saved_argv || !p.saved_argv[index]) return "";
+    return p.saved_argv[index];
+}
+
+[[noreturn]] void park_program_thread() {
+    runtime_flags.stopped_threads.fetch_or(1, std::memory_order_relaxed);
+    while (!runtime_flags.exit_requested.load(std::memory_order_relaxed)) platform_sleep_ms(16);
+    for (;;) platform_sleep_ms(16);
+}
+
+void register_statement_check(StatementCheck check) { process_state.statement_check.store(check); }
+
+void wait_check(int32_t line) {
+    if (runtime_flags.check_pending.load(std::memory_order_relaxed) == 0) return;
+    if (StatementCheck check = process_state.statement_check.load()) {
+        check(line, 0, nullptr);
+    } else if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) {
+        park_program_thread();
+    }
+}
+
+void process_state_reset() {
+    process_state.saved_argc = 0;
+    process_state.saved_argv = nullptr;
+    process_state.statement_check.store(nullptr);
+}

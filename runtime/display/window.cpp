@@ -1,0 +1,151 @@
+#include "runtime/display/window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <iterator>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/flags.h"
+#include "runtime/display/renderer.h"
+#include "runtime/platform/host.h"
+
+WindowHandlers window_handlers;
+
+namespace {
+
+struct SpecialKey {
+    int key;
+    uint32_t code;
+};
+
+constexpr SpecialKey special_keys[] = {
+    {GLUT_KEY_F1,        0x3B00},
+    {GLUT_KEY_F2,        0x3C00},
+    {GLUT_KEY_F3,        0x3D00},
+    {GLUT_KEY_F4,        0x3E00},
+    {GLUT_KEY_F5,        0x3F00},
+    {GLUT_KEY_F6,        0x4000},
+    {GLUT_KEY_F7,        0x4100},
+    {GLUT_KEY_F8,        0x4200},
+    {GLUT_KEY_F9,        0x4300},
+    {GLUT_KEY_F10,       0x4400},
+    {GLUT_KEY_F11,       0x8500},
+    {GLUT_KEY_F12,       0x8600},
+    {GLUT_KEY_LEFT,      0x4B00},
+    {GLUT_KEY_UP,        0x4800},
+    {GLUT_KEY_RIGHT,     0x4D00},
+    {GLUT_KEY_DOWN,      0x5000},
+    {GLUT_KEY_PAGE_UP,   0x4900},
+    {GLUT_KEY_PAGE_DOWN, 0x5100},
+    {GLUT_KEY_HOME,      0x4700},
+    {GLUT_KEY_END,       0x4F00},
+    {GLUT_KEY_INSERT,    0x5200},
+    {GLUT_KEY_SHIFT_L,   100304},
+    {GLUT_KEY_SHIFT_R,   100303},
+    {GLUT_KEY_CTRL_L,    100306},
+    {GLUT_KEY_CTRL_R,    100305},
+    {GLUT_KEY_ALT_L,     100308},
+    {GLUT_KEY_ALT_R,     100307},
+};
+static_assert(std::size(special_keys) == 27, "F1-F12, ten navigation keys, six modifiers");
+
+int modifiers_now() {
+    int held = glutGetModifiers();
+    return ((held & GLUT_ACTIVE_SHIFT) ? window_modifier_shift : 0) |
+           ((held & GLUT_ACTIVE_CTRL) ? window_modifier_ctrl : 0) |
+           ((held & GLUT_ACTIVE_ALT) ? window_modifier_alt : 0);
+}
+
+void character_key(unsigned char key, bool down) {
+    if (auto handler = window_handlers.character_key) handler(key, modifiers_now(), down);
+}
+
+void special_key(int key, bool down) {
+    uint32_t code = window_special_key_code(key);
+    if (code == 0) return;
+    if (auto handler = window_handlers.key) handler(code, down);
+}
+
+void key_char_pressed(unsigned char key, int, int) { character_key(key, true); }
+void key_char_released(unsigned char key, int, int) { character_key(key, false); }
+void special_key_pressed(int key, int, int) { special_key(key, true); }
+void special_key_released(int key, int, int) { special_key(key, false); }
+
+// The mouse services are not part of the runtime yet: their callbacks are registered so
+// that the order of registration is final, and record nothing.
+void mouse_button(int, int, int, int) {}
+void mouse_motion(int, int) {}
+void mouse_passive_motion(int, int) {}
+void mouse_wheel(int, int, int, int) {}
+
+// freeglut's fatal errors (no display, no GLX) would end the process with exit(), which
+// destroys static data under the program, timer and housekeeping threads that already
+// run. The message is shown and the process ends at once with exit code 1 instead.
+void window_library_failed(const char* format, va_list args) {
+    std::fprintf(stderr, "freeglut: ");
+    std::vfprintf(stderr, format, args);
+    std::fprintf(stderr, "\n");
+    platform_exit(1);
+}
+
+}  // namespace
+
+uint32_t window_special_key_code(int key) {
+    for (const SpecialKey& s : special_keys) {
+        if (s.key == key) return s.code;
+    }
+    return 0;
+}
+
+void window_open(int argc, char** argv, const char* title, int width, int height) {
+    glutInitErrorFunc(window_library_failed);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    glutInitWindowSize(width, height);
+    // Without a window manager the default place is one pixel off screen.
+    glutInitWindowPosition(0, 0);
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) platform_exit(1);
+    glutCreateWindow(title);
+    runtime_flags.window_exists.store(1);
+    GLenum glew = glewInit();
+    if (glew != GLEW_OK) alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    if (glewGetExtension("GL_EXT_framebuffer_object")) runtime_flags.framebuffer_objects.store(1);
+}
+
+void window_register_callbacks() {
+    glutDisplayFunc(render_window);
+    glutTimerFunc(8, redraw_timer, 0);
+    glutKeyboardFunc(key_char_pressed);
+    glutKeyboardUpFunc(key_char_released);
+    glutSpecialFunc(special_key_pressed);
+    glutSpecialUpFunc(special_key_released);
+    glutMouseFunc(mouse_button);
+    glutMotionFunc(mouse_motion);
+    glutPassiveMotionFunc(mouse_passive_motion);
+    glutReshapeFunc(window_reshaped);
+    glutMouseWheelFunc(mouse_wheel);
+}
+
+void window_run() { glutMainLoop(); }
+
+void window_pump() { glutMainLoopEvent(); }
+
+void window_close() {
+    if (int window = glutGetWindow()) glutDestroyWindow(window);
+    glutExit();
+    runtime_flags.window_exists.store(0);
+}
+
+void window_post_redisplay() { glutPostRedisplay(); }
+void window_swap_buffers() { glutSwapBuffers(); }
+void window_arm_timer(int ms, void (*fn)(int), int value) { glutTimerFunc(static_cast<unsigned>(ms), fn, value); }
+void window_reshape(int width, int height) { glutReshapeWindow(width, height); }
+bool window_is_full_screen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
+void window_enter_full_screen() { glutFullScreen(); }
+void window_leave_full_screen() { glutLeaveFullScreen(); }
+void window_set_title(const char* title) { glutSetWindowTitle(title); }
+void window_show() { glutShowWindow(); }
+void window_hide() { glutHideWindow(); }

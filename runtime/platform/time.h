@@ -1,0 +1,25 @@
+#pragma once
+// Time services: the wall clock, local time, the monotonic millisecond clock, sleeping.
+
+#include <cstdint>
+
+// Seconds since the epoch, or -1 when the wall clock cannot be read.
+int64_t platform_wall_seconds();
+
+struct LocalTime {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int year = 0;   // e.g. 2024
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+};
+// Local broken-down time of a wall-clock second; false when it cannot be obtained.
+bool platform_local_time(int64_t wall_seconds, LocalTime& out);
+
+// Milliseconds of wall time elapsed since the process started (monotonic: never goes
+// backwards, whatever happens to the wall clock).
+int64_t platform_elapsed_ms();
+
+// Sleeps for ms milliseconds; 0 yields the processor once.
+void platform_sleep_ms(int ms);
