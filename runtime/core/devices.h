@@ -31,7 +31,7 @@ struct DeviceTable {
 };
 extern DeviceTable device_table;
 
-// Describes the keyboard (1) and the mouse (2), each with two zeroed snapshots (step 21).
+// Describes the keyboard (1) and the mouse (2), each with two zeroed snapshots (start-up).
 void devices_describe_standard();
 // Forgets every device (tests).
 void devices_reset();

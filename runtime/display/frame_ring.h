@@ -60,7 +60,7 @@ struct FrameChoice {
     int64_t frame_number = 0;
     bool newly_taken = false;   // it was ready and has just been taken for showing
 };
-// Steps 2 and 3 of a render: the newest ready frame newer than the shown one is taken
+// The frame a render shows: the newest ready frame newer than the shown one is taken
 // for showing and every older shown or ready slot is freed; otherwise the shown slot
 // stays.
 FrameChoice take_newest_frame();

@@ -389,7 +389,7 @@ void first_render() {
     if (auto known = window_handlers.window_known) known(drawable);
 }
 
-// Step 7: a pending full-screen request, once no window reshape is in flight.
+// A pending full-screen request is taken up, once no window reshape is in flight.
 void apply_fullscreen_request(int32_t fw, int32_t fh) {
     RendererState& r = renderer_state;
     FullscreenState& f = fullscreen_state;

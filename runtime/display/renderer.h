@@ -94,7 +94,7 @@ void renderer_forget_image(int32_t index);
 
 // ---------------------------------------------------------------- parts, for tests
 
-// Step 6 of a render while windowed: records the frame size and says whether, and to
+// While windowed, each render records the frame size and says whether, and to
 // what size, the window is to be reshaped.
 struct WindowRequest {
     bool reshape = false;

@@ -295,7 +295,7 @@ void toggle_state_code(uint32_t code) {
     }
 }
 
-// Step 11: the key reaches the key-hit queue, the scan-code buffer and the PC buffer.
+// A key no trap or soft key took reaches the key-hit queue, the scan-code buffer and the PC buffer.
 void feed_buffers(uint32_t code, bool was_held) {
     append_key_hit(key_hit_entry(code, false));
     if (code == key_zero) code = 0;

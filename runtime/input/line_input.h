@@ -94,10 +94,8 @@ struct LineInputOutput {
     // Ends the echoed line after Enter.
     void (*line_end)();
 };
-// The print engine's output, or stand-ins that show nothing while there is none.
+// The print engine's output.
 extern const LineInputOutput line_input_screen_output;
-// True when line_input_screen_output really prints.
-extern const bool line_input_screen_prints;
 
 // The working state of the call in progress.
 struct LineInputState {

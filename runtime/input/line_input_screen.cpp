@@ -1,13 +1,7 @@
 // Line input's output through the print engine: the echo of a typed key, the redraw of
 // the accepted line after a key was taken back, and the line end after Enter.
-//
-// The print engine (runtime/screen/print.h) comes in its own branch. Until that header
-// exists this file builds stand-ins that show nothing, and line_input_screen_prints
-// says so; the real output switches on by itself once the header is there.
 
 #include "runtime/input/line_input.h"
-
-#if __has_include("runtime/screen/print.h")
 
 #include "runtime/screen/image.h"
 #include "runtime/screen/print.h"
@@ -66,17 +60,3 @@ void screen_line_end() {
 }  // namespace
 
 const LineInputOutput line_input_screen_output = {screen_echo, screen_redraw, screen_line_end};
-const bool line_input_screen_prints = true;
-
-#else
-
-namespace {
-void no_echo(uint8_t) {}
-void no_redraw(const uint8_t*, int32_t) {}
-void no_line_end() {}
-}  // namespace
-
-const LineInputOutput line_input_screen_output = {no_echo, no_redraw, no_line_end};
-const bool line_input_screen_prints = false;
-
-#endif

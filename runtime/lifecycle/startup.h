@@ -29,8 +29,8 @@ int runtime_start(int argc, char** argv);
 void runtime_connect_subsystems();
 
 // Start-up in three stages so that tests can start from a clean runtime without
-// threads or a window: process-wide state (steps 1-21), the threads (step 22), the
-// window and its event loop (steps 23-29).
+// threads or a window: process-wide state, the threads, and the
+// window with its event loop.
 void runtime_prepare(int argc, char** argv);
 void runtime_start_threads();
 int runtime_run_window(int argc, char** argv);
@@ -42,11 +42,11 @@ BasicString* command_argument(int32_t index, bool by_index);
 // The current directory as a new string (error 7 / 51 on failure, see errors).
 BasicString* current_directory();
 
-// Step 15: waits for the next whole second of the wall clock and records the time base.
+// Waits for the next whole second of the wall clock and records the time base.
 void take_time_base();
 
-// Joins argv[1..argc-1] with single spaces (step 14).
+// Joins argv[1..argc-1] with single spaces.
 std::string join_command_line(int argc, char** argv);
-// The folder part of an executable path (step 12): cut at the last slash or backslash,
+// The folder part of an executable path: cut at the last slash or backslash,
 // or just after a drive colon.
 std::string executable_folder(const std::string& path);

@@ -60,7 +60,6 @@ protected:
 };
 
 TEST_F(LineInputScreenTest, RefusedKeysLeaveTheAcceptedLineOnTheScreen) {
-    ASSERT_TRUE(line_input_screen_prints);
     int16_t value = 0;
     input_types[1] = 16;
     input_targets[1] = &value;
