@@ -10,9 +10,10 @@ packages=(
   libx11-dev libxtst-dev libsdl2-dev zlib1g-dev
   # running: software GL, and the X core fonts the message boxes are drawn with
   libgl1-mesa-dri xfonts-base
-  # testing and benchmarks
+  # testing, benchmarks and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps
+  clang libclang-rt-14-dev
 )
 
 missing=()
