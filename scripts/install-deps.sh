@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps
   clang libclang-rt-14-dev
+  # assembling the machine-code routines of the interpreter tests
+  nasm
 )
 
 missing=()
