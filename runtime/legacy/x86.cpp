@@ -12,6 +12,10 @@ namespace {
 inline uint8_t load8(uint8_t* memory, uint32_t address) {
     return std::atomic_ref<uint8_t>(memory[address]).load(std::memory_order_acquire);
 }
+// Instruction bytes need no ordering with anything else.
+inline uint8_t fetch_byte(uint8_t* memory, uint32_t address) {
+    return std::atomic_ref<uint8_t>(memory[address]).load(std::memory_order_relaxed);
+}
 inline void store8(uint8_t* memory, uint32_t address, uint8_t value) {
     std::atomic_ref<uint8_t>(memory[address]).store(value, std::memory_order_release);
 }
@@ -66,7 +70,11 @@ enum class Outcome : uint8_t { next, interrupt, far_return, unknown_opcode };
 
 // One instruction: its prefixes and the bases they chose, and the fetching of its bytes.
 struct Instruction {
+    explicit Instruction(X86Machine& machine) : m(machine), memory(machine.memory), ip(machine.ip) {}
+
     X86Machine& m;
+    uint8_t* const memory;
+    uint32_t ip;  // kept here while the instruction runs, stored back after it
     bool operand32 = false;
     bool address32 = false;
     uint32_t data_base = 0;
@@ -76,8 +84,8 @@ struct Instruction {
     // Instruction bytes past the end of the image read as zero, so that a routine that
     // runs off the end stops at the zero-byte rule instead of reading outside it.
     uint8_t fetch8() {
-        uint32_t address = m.ip++;
-        return address < conventional_memory_size ? load8(m.memory, address) : 0;
+        uint32_t address = ip++;
+        return address < conventional_memory_size ? fetch_byte(memory, address) : 0;
     }
     uint32_t fetch16() {
         uint32_t low = fetch8();
@@ -93,13 +101,13 @@ struct Instruction {
     // ---------------------------------------------------------------- operands
 
     uint32_t read(const Operand& o, int size) const {
-        if (!o.in_register) return load(m.memory, o.address, size);
+        if (!o.in_register) return load(memory, o.address, size);
         if (size == 1) return x86_reg8(m.registers, o.number);
         if (size == 2) return x86_reg16(m.registers, o.number);
         return m.registers.general[o.number];
     }
     void write(const Operand& o, int size, uint32_t value) {
-        if (!o.in_register) return store(m.memory, o.address, size, value);
+        if (!o.in_register) return store(memory, o.address, size, value);
         if (size == 1) return x86_set_reg8(m.registers, o.number, static_cast<uint8_t>(value));
         if (size == 2) return x86_set_reg16(m.registers, o.number, static_cast<uint16_t>(value));
         m.registers.general[o.number] = value;
@@ -169,11 +177,11 @@ struct Instruction {
     void push(int size, uint32_t value) {
         uint16_t sp = static_cast<uint16_t>(x86_reg16(m.registers, reg_sp) - size);
         x86_set_reg16(m.registers, reg_sp, sp);
-        store(m.memory, m.stack_base + sp, size, value);
+        store(memory, m.stack_base + sp, size, value);
     }
     uint32_t pop(int size) {
         uint16_t sp = x86_reg16(m.registers, reg_sp);
-        uint32_t value = load(m.memory, m.stack_base + sp, size);
+        uint32_t value = load(memory, m.stack_base + sp, size);
         x86_set_reg16(m.registers, reg_sp, static_cast<uint16_t>(sp + size));
         return value;
     }
@@ -355,7 +363,7 @@ void x86_call_setup(X86Machine& m, uint16_t code_segment, uint16_t offset, const
     for (int i = 0; i < x86_segment_count; ++i) m.segment_base[i] = static_cast<uint32_t>(r.segment[i]) * 16;
     m.stack_base = m.segment_base[seg_ss];
     m.ip = m.segment_base[seg_cs] + offset;
-    Instruction pusher{m};
+    Instruction pusher(m);
     for (int32_t i = 0; i < argument_count; ++i) pusher.push(2, arguments[i]);
     // The far return address FFFF:FFFF.
     pusher.push(4, 0xFFFFFFFFu);
@@ -363,8 +371,10 @@ void x86_call_setup(X86Machine& m, uint16_t code_segment, uint16_t offset, const
 
 X86Result x86_run(X86Machine& m, X86InterruptService service) {
     for (;;) {
-        Instruction instruction{m};
-        switch (instruction.execute()) {
+        Instruction instruction(m);
+        Outcome outcome = instruction.execute();
+        m.ip = instruction.ip;
+        switch (outcome) {
         case Outcome::next:
             break;
         case Outcome::interrupt:
