@@ -9,8 +9,8 @@
 
 #include "runtime/legacy/x86.h"
 
-// What the interrupt service needs of the display, which this folder may not include:
-// start-up connects them. Null handlers do nothing.
+// What the interrupt service needs of the display, which this folder may not include,
+// for start-up to fill in. Null handlers do nothing.
 struct LegacyHandlers {
     // Interrupt 0x33 with AX = 1 and AX = 2: show and hide the mouse pointer.
     void (*show_pointer)() = nullptr;
