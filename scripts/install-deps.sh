@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev
   # installing and packaging
   dpkg-dev desktop-file-utils man-db
+  # assembling the machine-code routines of the interpreter tests
+  nasm
 )
 
 missing=()
