@@ -59,3 +59,7 @@ void window_leave_full_screen();
 void window_set_title(const char* title);
 void window_show();
 void window_hide();
+// The pointer's shape over the window, a window-library cursor constant (101 hides it).
+void window_set_cursor(int32_t constant);
+// Moves the pointer to a pixel of the window.
+void window_warp_pointer(int32_t x, int32_t y);
