@@ -12,6 +12,7 @@
 #include "runtime/display/mouse.h"
 #include "runtime/display/renderer.h"
 #include "runtime/platform/host.h"
+#include "runtime/platform/window_input.h"
 
 WindowHandlers window_handlers;
 
@@ -128,6 +129,8 @@ void window_run() { glutMainLoop(); }
 void window_pump() { glutMainLoopEvent(); }
 
 void window_close() {
+    // The watch of raw movement and drops goes before the window it watches.
+    platform_window_input_stop();
     if (int window = glutGetWindow()) glutDestroyWindow(window);
     glutExit();
     runtime_flags.window_exists.store(0);

@@ -45,7 +45,8 @@ void window_register_callbacks();
 void window_run();
 // Handles the events waiting now and returns (tests drive the loop with it).
 void window_pump();
-// Destroys the window and shuts the window library down (tests).
+// Stops the window-input watch, destroys the window and shuts the window library down
+// (tests).
 void window_close();
 
 void window_post_redisplay();
