@@ -330,6 +330,13 @@ void mouse_move(double x, double y) {
     }
 }
 
+MouseEvent mouse_newest_event(float& x, float& y) {
+    MouseEvent event = mouse_current_newest();
+    x = page_position(event.x, true);
+    y = page_position(event.y, false);
+    return event;
+}
+
 int32_t open_mouse_queue() {
     if (error_pending()) return 0;
     int64_t handle = list_add(runtime_lists.mouse_queues);

@@ -105,6 +105,11 @@ int32_t open_mouse_queue();
 void pass_mouse_event(int32_t queue);
 void close_mouse_queue(int32_t queue);
 
+// The newest event of the current queue (the one the callbacks append to, read or not),
+// with its position mapped as mouse_x and mouse_y map theirs: what the mouse driver's
+// function 3 reports. x and y are 1-based cells on a text page, pixels otherwise.
+MouseEvent mouse_newest_event(float& x, float& y);
+
 // The pointer shown, in the named style when one is given ("DEFAULT", "LINK", "TEXT",
 // "CROSSHAIR", "VERTICAL", "HORIZONTAL", "TOPLEFT_BOTTOMRIGHT", "TOPRIGHT_BOTTOMLEFT",
 // "WAIT", "HELP", "CYCLE", "MOVE", in any case); an unknown name is error 5. Also the

@@ -8,17 +8,18 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "runtime/platform/window_input.h"
+#include "runtime/platform/x11_side_connection.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ struct DropSession {
 struct InputWatch {
     std::mutex control;  // start and stop
     std::thread thread;
-    int wake[2] = {-1, -1};
-    Display* display = nullptr;
+    SideConnection connection;
     Window window = 0;
     Window proxy = 0;
     PlatformWindowInputReports reports;
@@ -78,17 +78,6 @@ InputWatch watch;
 
 std::atomic<bool> accept_wanted{false};
 std::atomic<bool> announced_now{false};
-
-std::atomic<Display*> watched_display{nullptr};
-XErrorHandler previous_error_handler = nullptr;
-
-// The program window may be gone before the watch stops, and a drag source may vanish
-// in the middle of a drop: errors on the watch's own connection are no fault of the
-// program and are dropped; all others go to the handler that was there.
-int watch_error_handler(Display* d, XErrorEvent* e) {
-    if (d == watched_display.load()) return 0;
-    return previous_error_handler ? previous_error_handler(d, e) : 0;
-}
 
 void intern_atoms(Display* d, Atoms& a) {
     const char* names[] = {"XdndAware",  "XdndProxy",     "XdndEnter",         "XdndPosition",
@@ -160,20 +149,29 @@ void raw_motion(Display* d, const XIRawEvent& raw) {
     }
 }
 
-bool select_raw_motion(Display* d) {
+bool select_events(Display* d, Window w, std::initializer_list<int> events) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    for (int event : events) XISetMask(bits, event);
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof bits;
+    mask.mask = bits;
+    return XISelectEvents(d, w, &mask, 1) == Success;
+}
+
+// Raw motion on the root window, and the pointer entering and leaving the program
+// window. The crossings are asked of the input extension too: a window whose owner
+// selected the extension's crossing events (as the window library does) gets no core
+// crossing events delivered to anyone.
+bool select_pointer_events(Display* d) {
     int event = 0, error = 0;
     if (!XQueryExtension(d, "XInputExtension", &watch.xi_opcode, &event, &error)) return false;
     // Raw events reach every client that selects them on the root window from version
     // 2.1 on, grabs or not.
     int major = 2, minor = 2;
     if (XIQueryVersion(d, &major, &minor) != Success) return false;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XIEventMask mask;
-    mask.deviceid = XIAllMasterDevices;
-    mask.mask_len = sizeof bits;
-    mask.mask = bits;
-    return XISelectEvents(d, DefaultRootWindow(d), &mask, 1) == Success;
+    return select_events(d, DefaultRootWindow(d), {XI_RawMotion}) &&
+           select_events(d, watch.window, {XI_Enter, XI_Leave});
 }
 
 // Where the pointer and the focus are when the watch starts; events keep it current.
@@ -383,15 +381,18 @@ void handle_event(Display* d, XEvent& event) {
     switch (event.type) {
     case GenericEvent:
         if (event.xcookie.extension == watch.xi_opcode && XGetEventData(d, &event.xcookie)) {
-            if (event.xcookie.evtype == XI_RawMotion) raw_motion(d, *static_cast<XIRawEvent*>(event.xcookie.data));
+            const int type = event.xcookie.evtype;
+            if (type == XI_RawMotion) {
+                raw_motion(d, *static_cast<XIRawEvent*>(event.xcookie.data));
+            } else if (type == XI_Enter) {
+                watch.pointer_inside = true;
+            } else if (type == XI_Leave) {
+                if (static_cast<XILeaveEvent*>(event.xcookie.data)->detail != XINotifyInferior) {
+                    watch.pointer_inside = false;
+                }
+            }
             XFreeEventData(d, &event.xcookie);
         }
-        break;
-    case EnterNotify:
-        watch.pointer_inside = true;
-        break;
-    case LeaveNotify:
-        if (event.xcrossing.detail != NotifyInferior) watch.pointer_inside = false;
         break;
     case FocusIn:
         // With the focus following the pointer, being inside says it already.
@@ -415,8 +416,7 @@ void handle_event(Display* d, XEvent& event) {
 }
 
 void watch_loop() {
-    Display* d = watch.display;
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {watch.wake[0], POLLIN, 0}};
+    Display* d = watch.connection.display;
     for (;;) {
         apply_accept(d);
         while (XPending(d)) {
@@ -425,38 +425,26 @@ void watch_loop() {
             handle_event(d, event);
         }
         if (watch.session.fetching && Clock::now() >= watch.session.deadline) finish_session(d, false);
-        int timeout = 100;
-        if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN)) {
-            char command = 0;
-            if (read(watch.wake[0], &command, 1) == 1 && command == 'q') return;
-        }
+        if (side_connection_wait(watch.connection, 100) == 'q') return;
     }
 }
 
 void close_watch() {
-    watched_display.store(nullptr);
-    if (watch.display) {
-        if (watch.proxy) XDestroyWindow(watch.display, watch.proxy);
-        XCloseDisplay(watch.display);
-    }
-    watch.display = nullptr;
+    if (watch.connection.display && watch.proxy) XDestroyWindow(watch.connection.display, watch.proxy);
     watch.proxy = 0;
-    for (int& fd : watch.wake) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
+    side_connection_close(watch.connection);
     watch.reports = PlatformWindowInputReports{};
 }
 
 void stop_locked() {
     if (!watch.thread.joinable()) return;
-    char command = 'q';
-    [[maybe_unused]] ssize_t written = write(watch.wake[1], &command, 1);
+    side_connection_wake(watch.connection, 'q');
     watch.thread.join();
     // The window stops naming a proxy that is about to go.
+    Display* d = watch.connection.display;
     if (watch.announced) {
-        for (Atom property : {watch.atoms.aware, watch.atoms.proxy}) XDeleteProperty(watch.display, watch.window, property);
-        XSync(watch.display, False);
+        for (Atom property : {watch.atoms.aware, watch.atoms.proxy}) XDeleteProperty(d, watch.window, property);
+        XSync(d, False);
     }
     watch.announced = false;
     announced_now.store(false);
@@ -468,19 +456,8 @@ void stop_locked() {
 bool platform_window_input_start(uint64_t window, const PlatformWindowInputReports& reports) {
     std::lock_guard<std::mutex> guard(watch.control);
     stop_locked();
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    if (pipe(watch.wake) != 0) {
-        XCloseDisplay(d);
-        return false;
-    }
-    static bool handler_installed = false;
-    if (!handler_installed) {
-        previous_error_handler = XSetErrorHandler(watch_error_handler);
-        handler_installed = true;
-    }
-    watched_display.store(d);
-    watch.display = d;
+    if (!side_connection_open(watch.connection)) return false;
+    Display* d = watch.connection.display;
     watch.window = static_cast<Window>(window);
     watch.reports = reports;
     watch.devices.clear();
@@ -493,8 +470,8 @@ bool platform_window_input_start(uint64_t window, const PlatformWindowInputRepor
     attributes.event_mask = PropertyChangeMask;
     watch.proxy = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                 CWEventMask, &attributes);
-    select_raw_motion(d);
-    XSelectInput(d, watch.window, EnterWindowMask | LeaveWindowMask | FocusChangeMask);
+    select_pointer_events(d);
+    XSelectInput(d, watch.window, FocusChangeMask);
     read_pointer_and_focus(d);
     XSync(d, False);
     try {
@@ -515,8 +492,7 @@ void platform_drop_accept(bool accept) {
     accept_wanted.store(accept);
     std::lock_guard<std::mutex> guard(watch.control);
     if (!watch.thread.joinable()) return;
-    char command = 'a';
-    [[maybe_unused]] ssize_t written = write(watch.wake[1], &command, 1);
+    side_connection_wake(watch.connection, 'a');
 }
 
 bool platform_drop_announced() { return announced_now.load(); }

@@ -38,6 +38,13 @@ TEST_F(Mouse, CallbacksArriveInOrderAsTheProgramReadsThem) {
     EXPECT_EQ(read_all(), expected);
     EXPECT_EQ(mouse_input(0, false), 0);  // nothing more; the last event stays current
     EXPECT_EQ(mouse_movement_x(0, false), -7);
+
+    // The mouse driver reads the newest event, whether the program has read it or not.
+    mouse_button_changed(2, 0, 8, 16);
+    float x = 0, y = 0;
+    EXPECT_EQ(mouse_newest_event(x, y).buttons, mouse_bit_right);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(y, 2);
 }
 
 TEST_F(Mouse, AFullQueueKeepsTheNewest65535Events) {

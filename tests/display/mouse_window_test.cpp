@@ -148,6 +148,18 @@ TEST_F(MouseWindow, RawMovementArrivesWhileThePointerIsHeldAtTheEdge) {
     EXPECT_EQ(moved, -60);
     EXPECT_EQ(column, 1);  // raw movement keeps the position it found
     EXPECT_EQ(row, 7);
+
+    // Away from the window, which has no focus, the movement is somebody else's.
+    XSetInputFocus(d_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    move(900, 700);
+    pump_for(100);
+    forget();
+    XTestFakeRelativeMotionEvent(d_, 20, 0, 0);
+    XSync(d_, False);
+    pump_for(200);
+    moved = 0;
+    for (const Seen& s : Readers::read()) moved += s.movement_x;
+    EXPECT_EQ(moved, 0);
 }
 
 struct CursorImage {

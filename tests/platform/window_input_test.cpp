@@ -179,6 +179,21 @@ TEST_F(WindowInput, TwoFilesWithSpacesAndNonAsciiNamesAreDropped) {
     platform_drop_finish(handle);
 }
 
+TEST_F(WindowInput, ALargeListArrivesInPieces) {
+    accept_drops();
+    std::string list;
+    for (int i = 0; i < 3000; ++i) list += file_uri("/tmp/many/file number " + std::to_string(i)) + "\r\n";
+    DragOutcome out = drag_and_drop(w_, 20, 20, "text/uri-list", list, false, 10000, 4096);
+    EXPECT_TRUE(out.finished_accepted) << list.size();
+    ASSERT_TRUE(wait_until([] { return !reports_now().empty(); }));
+    int64_t handle = reports_now().back().handle;
+    ASSERT_EQ(platform_drop_count(handle), 3000);
+    char name[260];
+    platform_drop_file(handle, 2999, name, sizeof name);
+    EXPECT_EQ(std::string(name), "/tmp/many/file number 2999");
+    platform_drop_finish(handle);
+}
+
 TEST_F(WindowInput, WhatIsNoFileListIsRefused) {
     accept_drops();
     // Text is no file list: the status refuses it, and a drop sent all the same is

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -12,7 +13,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Atoms {
-    Atom aware, proxy, enter, position, status, leave, drop, finished, selection, action_copy, type, stamp;
+    Atom aware, proxy, enter, position, status, leave, drop, finished, selection, action_copy, type, stamp, incr;
+};
+
+// An incremental hand-over in progress: the next piece goes when the requestor has
+// deleted the last one.
+struct Incremental {
+    Window requestor = 0;
+    Atom property = 0;
+    size_t offset = 0;
+    bool done = true;
 };
 
 long read_long(Display* d, Window w, Atom property, Atom type, bool& ok) {
@@ -58,7 +68,8 @@ Time server_time(Display* d, Window w, Atom stamp) {
     return e.xproperty.time;
 }
 
-void serve_request(Display* d, const XSelectionRequestEvent& r, const Atoms& a, const std::string& data) {
+void serve_request(Display* d, const XSelectionRequestEvent& r, const Atoms& a, const std::string& data,
+                   size_t chunk, Incremental& incremental) {
     XEvent reply{};
     reply.xselection.type = SelectionNotify;
     reply.xselection.display = d;
@@ -68,18 +79,41 @@ void serve_request(Display* d, const XSelectionRequestEvent& r, const Atoms& a, 
     reply.xselection.time = r.time;
     reply.xselection.property = None;
     if (r.selection == a.selection && r.target == a.type && r.property != None) {
-        XChangeProperty(d, r.requestor, r.property, a.type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        if (chunk > 0 && data.size() > chunk) {
+            XSelectInput(d, r.requestor, PropertyChangeMask);
+            long size = static_cast<long>(data.size());
+            XChangeProperty(d, r.requestor, r.property, a.incr, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            incremental = {r.requestor, r.property, 0, false};
+        } else {
+            XChangeProperty(d, r.requestor, r.property, a.type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        }
         reply.xselection.property = r.property;
     }
     XSendEvent(d, r.requestor, False, NoEventMask, &reply);
     XFlush(d);
 }
 
+// The requestor took the last piece: the next one, or an empty one at the end.
+void next_piece(Display* d, const XPropertyEvent& e, const Atoms& a, const std::string& data, size_t chunk,
+                Incremental& incremental) {
+    if (incremental.done || e.window != incremental.requestor || e.atom != incremental.property ||
+        e.state != PropertyDelete) {
+        return;
+    }
+    size_t length = std::min(chunk, data.size() - incremental.offset);
+    XChangeProperty(d, e.window, e.atom, a.type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data() + incremental.offset), static_cast<int>(length));
+    XFlush(d);
+    incremental.offset += length;
+    if (length == 0) incremental.done = true;
+}
+
 }  // namespace
 
 DragOutcome drag_and_drop(unsigned long target_window, int x, int y, const std::string& type,
-                          const std::string& data, bool drop_when_refused, int timeout_ms) {
+                          const std::string& data, bool drop_when_refused, int timeout_ms, size_t chunk) {
     DragOutcome out;
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
@@ -88,10 +122,11 @@ DragOutcome drag_and_drop(unsigned long target_window, int x, int y, const std::
     }
     const char* names[] = {"XdndAware", "XdndProxy", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave",
                            "XdndDrop", "XdndFinished", "XdndSelection", "XdndActionCopy", type.c_str(),
-                           "_TEST_STAMP"};
-    Atom v[12];
-    XInternAtoms(d, const_cast<char**>(names), 12, False, v);
-    const Atoms a{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]};
+                           "_TEST_STAMP", "INCR"};
+    Atom v[13];
+    XInternAtoms(d, const_cast<char**>(names), 13, False, v);
+    const Atoms a{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]};
+    Incremental incremental;
     const Window target = static_cast<Window>(target_window);
 
     // Messages go to the proxy the target names, when the proxy names itself too.
@@ -135,7 +170,9 @@ DragOutcome drag_and_drop(unsigned long target_window, int x, int y, const std::
             XEvent e;
             XNextEvent(d, &e);
             if (e.type == SelectionRequest) {
-                serve_request(d, e.xselectionrequest, a, data);
+                serve_request(d, e.xselectionrequest, a, data, chunk, incremental);
+            } else if (e.type == PropertyNotify) {
+                next_piece(d, e.xproperty, a, data, chunk, incremental);
             } else if (e.type == ClientMessage && e.xclient.message_type == a.status) {
                 out.status_seen = true;
                 out.status_accepted = (e.xclient.data.l[1] & 1) != 0;
