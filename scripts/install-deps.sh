@@ -7,7 +7,7 @@ packages=(
   # building
   g++ cmake make pkg-config util-linux
   freeglut3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev
-  libx11-dev libxtst-dev libsdl2-dev zlib1g-dev
+  libx11-dev libxi-dev libxtst-dev libxfixes-dev libsdl2-dev zlib1g-dev
   # running: software GL, and the X core fonts the message boxes are drawn with
   libgl1-mesa-dri xfonts-base
   # testing, benchmarks and fuzzing

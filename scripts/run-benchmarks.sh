@@ -11,3 +11,7 @@ echo "== whole program"
 export XDG_CACHE_HOME=$(mktemp -d)
 "$build_dir"/bench/whole_program_measure "$build_dir"/program/varnoos
 rm -rf "$XDG_CACHE_HOME"
+echo "== mouse latency"
+export XDG_CACHE_HOME=$(mktemp -d)
+"$build_dir"/bench/mouse_latency_measure
+rm -rf "$XDG_CACHE_HOME"

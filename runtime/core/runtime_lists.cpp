@@ -1,8 +1,7 @@
 #include "runtime/core/runtime_lists.h"
 
-#include <cstdlib>
-
 #include "runtime/core/lists.h"
+#include "runtime/core/mouse_queue.h"
 
 RuntimeLists runtime_lists;
 
@@ -14,10 +13,7 @@ void runtime_lists_create() {
 
     int64_t queue = list_add(runtime_lists.mouse_queues);
     auto* q = static_cast<MouseQueue*>(list_get(runtime_lists.mouse_queues, queue));
-    if (q) {
-        q->events = static_cast<uint8_t*>(std::calloc(65536, 12));
-        q->last_index = 65535;
-    }
-    runtime_lists.mouse_write_queue = queue;
+    if (q) mouse_queue_init(*q);
+    mouse_queue_set_write(queue);
     runtime_lists.mouse_read_queue = queue;
 }

@@ -12,6 +12,8 @@ struct RuntimeLists {
     StructList* special_handles = nullptr;    // 16-byte records
     StructList* connections = nullptr;        // 40-byte records
     StructList* connection_hosts = nullptr;   // 40-byte records
+    // Handles, changed and read on the program thread (the callbacks append through
+    // mouse_queues.write_record, runtime/core/mouse_queue.h).
     int64_t mouse_write_queue = 0;            // where the mouse callbacks append
     int64_t mouse_read_queue = 0;             // the program's default queue
 };
@@ -20,7 +22,8 @@ extern RuntimeLists runtime_lists;
 // Creates the lists and the first mouse queue with its 65,536 event slots (start-up).
 void runtime_lists_create();
 
-// A mouse event queue record: a ring of 65,536 events of 12 bytes.
+// A mouse event queue record: a ring of 65,536 events of 12 bytes (MouseEvent,
+// runtime/core/mouse_queue.h). The mouse-driver interrupt reads this layout directly.
 struct MouseQueue {
     uint8_t* events;
     int32_t last_index;

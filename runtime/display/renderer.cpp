@@ -12,6 +12,7 @@
 #include "runtime/display/frame_ring.h"
 #include "runtime/display/fullscreen.h"
 #include "runtime/display/hardware_textures.h"
+#include "runtime/display/mouse.h"
 #include "runtime/screen/hardware_images.h"
 #include "runtime/display/window.h"
 #include "runtime/display/window_title.h"
@@ -19,6 +20,7 @@
 #include "runtime/core/flags.h"
 #include "runtime/platform/time.h"
 #include "runtime/platform/user_interface.h"
+#include "runtime/platform/window_input.h"
 
 RendererState renderer_state;
 GlCache gl_cache;
@@ -60,9 +62,6 @@ void renderer_reset() {
     r.second_hardware_layer_position = 4;
     r.display_rate = 60.0;
     r.window_handle = 0;
-    r.raw_mouse_dx = 0;
-    r.raw_mouse_dy = 0;
-    r.drop_handle = 0;
     renderer_gl_reset();
 }
 
@@ -380,12 +379,18 @@ void close_button_pressed() { window_event(1, 0, 0, 0); }
 
 // Once, in the first render, when the window's drawable and the window library's
 // display connection are current: the close-button hook, presses without releases for
-// held keys, and whoever waits to know the window (the key watch).
+// held keys, the watch for raw mouse movement and dropped files, and whoever waits to
+// know the window (the key watch).
 void first_render() {
     GLXDrawable drawable = glXGetCurrentDrawable();
-    window_created(drawable);
     platform_close_hook_install(close_button_pressed);
     platform_detectable_key_repeat();
+    PlatformWindowInputReports reports;
+    reports.window_event = window_event;
+    platform_window_input_start(drawable, reports);
+    // Recorded once the watch runs: who waits for the handle to accept drops then
+    // reaches a watch that can announce the window.
+    window_created(drawable);
     if (auto known = window_handlers.window_known) known(drawable);
 }
 
@@ -464,6 +469,7 @@ void render_window() {
         first_render();
     }
     window_title_apply();
+    mouse_apply_requests();
 
     FrameChoice choice = take_newest_frame();
     if (choice.slot < 0) {
@@ -498,6 +504,7 @@ void render_window() {
     apply_fullscreen_request(fw, fh);
     r.placement = compute_placement(fw, fh, r.window_width, r.window_height, fullscreen_state.fullscreen_mode.load(),
                                     r.resize_mode, fullscreen_state.fullscreen_smooth.load());
+    mouse_publish_mapping(r.placement, fw, fh);
 
     const int32_t software = display_state.software_layer_position.load();
     const int32_t hardware = r.hardware_layer_position.load();
@@ -567,11 +574,10 @@ void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle) {
         if (auto pause_key = window_handlers.pause_key) pause_key(kind, a, b);
         break;
     case 3:
-        renderer_state.raw_mouse_dx.fetch_add(a);
-        renderer_state.raw_mouse_dy.fetch_add(b);
+        mouse_raw_moved(a, b);
         break;
     case 4:
-        renderer_state.drop_handle = drop_handle;
+        mouse_files_dropped(drop_handle);
         break;
     default:
         break;

@@ -25,8 +25,9 @@ struct RendererState {
     int32_t frame_height = 400;
     double frame_aspect = 1.6;
     double imposed_aspect = 1.6;  // the window shape the renderer last asked for
-    int32_t window_follows_frame = 1;
-    int32_t resize_mode = 0;  // 0 unscaled, 1 stretched, 2 stretched and smoothed
+    // Set by the program's resize statement (set_resize), read by every render.
+    std::atomic<int32_t> window_follows_frame{1};
+    std::atomic<int32_t> resize_mode{0};  // 0 unscaled, 1 stretched, 2 stretched and smoothed
     int32_t resize_in_flight = 1;
     int32_t reshaped = 0;
     Placement placement;
@@ -43,11 +44,6 @@ struct RendererState {
     std::atomic<double> display_rate{60.0};
 
     std::atomic<uint64_t> window_handle{0};  // recorded by window_created
-
-    // Window-event kinds 3 and 4, kept until the mouse and dropped-file services use them.
-    std::atomic<int64_t> raw_mouse_dx{0};
-    std::atomic<int64_t> raw_mouse_dy{0};
-    std::atomic<int64_t> drop_handle{0};
 };
 extern RendererState renderer_state;
 
@@ -75,7 +71,8 @@ void render_window();
 void redraw_timer(int value);
 void window_reshaped(int width, int height);
 // kind 1 close request, 2 Pause/Break key (a code, b 1 down / -1 or 0 up), 3 raw mouse
-// movement (a, b), 4 files dropped (drop_handle).
+// movement (a, b), 4 files dropped (drop_handle). Kinds 3 and 4 come from the
+// window-input watch's thread.
 void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle);
 void window_created(uint64_t handle);
 

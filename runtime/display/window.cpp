@@ -9,8 +9,10 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/display/mouse.h"
 #include "runtime/display/renderer.h"
 #include "runtime/platform/host.h"
+#include "runtime/platform/window_input.h"
 
 WindowHandlers window_handlers;
 
@@ -74,13 +76,6 @@ void key_char_released(unsigned char key, int, int) { character_key(key, false);
 void special_key_pressed(int key, int, int) { special_key(key, true); }
 void special_key_released(int key, int, int) { special_key(key, false); }
 
-// The mouse services are not part of the runtime yet: their callbacks are registered so
-// that the order of registration is final, and record nothing.
-void mouse_button(int, int, int, int) {}
-void mouse_motion(int, int) {}
-void mouse_passive_motion(int, int) {}
-void mouse_wheel(int, int, int, int) {}
-
 // freeglut's fatal errors (no display, no GLX) would end the process with exit(), which
 // destroys static data under the program, timer and housekeeping threads that already
 // run. The message is shown and the process ends at once with exit code 1 instead.
@@ -122,11 +117,11 @@ void window_register_callbacks() {
     glutKeyboardUpFunc(key_char_released);
     glutSpecialFunc(special_key_pressed);
     glutSpecialUpFunc(special_key_released);
-    glutMouseFunc(mouse_button);
-    glutMotionFunc(mouse_motion);
-    glutPassiveMotionFunc(mouse_passive_motion);
+    glutMouseFunc(mouse_button_changed);
+    glutMotionFunc(mouse_moved);
+    glutPassiveMotionFunc(mouse_moved);
     glutReshapeFunc(window_reshaped);
-    glutMouseWheelFunc(mouse_wheel);
+    glutMouseWheelFunc(mouse_wheel_turned);
 }
 
 void window_run() { glutMainLoop(); }
@@ -134,6 +129,8 @@ void window_run() { glutMainLoop(); }
 void window_pump() { glutMainLoopEvent(); }
 
 void window_close() {
+    // The watch of raw movement and drops goes before the window it watches.
+    platform_window_input_stop();
     if (int window = glutGetWindow()) glutDestroyWindow(window);
     glutExit();
     runtime_flags.window_exists.store(0);
@@ -148,4 +145,6 @@ void window_enter_full_screen() { glutFullScreen(); }
 void window_leave_full_screen() { glutLeaveFullScreen(); }
 void window_set_title(const char* title) { glutSetWindowTitle(title); }
 void window_show() { glutShowWindow(); }
+void window_set_cursor(int32_t constant) { glutSetCursor(constant); }
+void window_warp_pointer(int32_t x, int32_t y) { glutWarpPointer(x, y); }
 void window_hide() { glutHideWindow(); }

@@ -45,7 +45,8 @@ void window_register_callbacks();
 void window_run();
 // Handles the events waiting now and returns (tests drive the loop with it).
 void window_pump();
-// Destroys the window and shuts the window library down (tests).
+// Stops the window-input watch, destroys the window and shuts the window library down
+// (tests).
 void window_close();
 
 void window_post_redisplay();
@@ -59,3 +60,7 @@ void window_leave_full_screen();
 void window_set_title(const char* title);
 void window_show();
 void window_hide();
+// The pointer's shape over the window, a window-library cursor constant (101 hides it).
+void window_set_cursor(int32_t constant);
+// Moves the pointer to a pixel of the window.
+void window_warp_pointer(int32_t x, int32_t y);

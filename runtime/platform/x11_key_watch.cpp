@@ -6,15 +6,13 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "runtime/platform/user_interface.h"
+#include "runtime/platform/x11_side_connection.h"
 
 namespace {
 
@@ -60,25 +58,13 @@ static_assert(std::size(extended_keys) == 20, "grey keys, right modifiers, keypa
 struct KeyWatch {
     std::mutex control;  // start and stop
     std::thread thread;
-    int wake[2] = {-1, -1};
-    Display* display = nullptr;
+    SideConnection connection;
     PlatformKeyReports reports;
     // Only the watch thread touches these.
     int32_t pause_down = 0;  // the code reported for the Pause key now down, 0 none
     bool scroll_down = false;
 };
 KeyWatch watch;
-
-// The watch's display, for the error handler: any thread may raise an error.
-std::atomic<Display*> watched_display{nullptr};
-XErrorHandler previous_error_handler = nullptr;
-
-// A window gone before the watch stops is no fault of the program: errors on the
-// watch's own connection are dropped, all others go to the handler that was there.
-int watch_error_handler(Display* d, XErrorEvent* e) {
-    if (d == watched_display.load()) return 0;
-    return previous_error_handler ? previous_error_handler(d, e) : 0;
-}
 
 void report_pause(int32_t code, bool down) {
     if (watch.reports.window_event) watch.reports.window_event(window_event_key, code, down ? 1 : -1);
@@ -124,8 +110,7 @@ void release_on_focus_out() {
 }
 
 void watch_loop() {
-    Display* d = watch.display;
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {watch.wake[0], POLLIN, 0}};
+    Display* d = watch.connection.display;
     for (;;) {
         while (XPending(d)) {
             XEvent event;
@@ -136,22 +121,15 @@ void watch_loop() {
                 release_on_focus_out();
             }
         }
-        if (poll(fds, 2, 100) > 0 && (fds[1].revents & POLLIN)) return;
+        if (side_connection_wait(watch.connection, 100)) return;
     }
 }
 
 void stop_locked() {
     if (!watch.thread.joinable()) return;
-    char wake = 1;
-    // One byte always fits into the empty pipe.
-    [[maybe_unused]] ssize_t written = write(watch.wake[1], &wake, 1);
+    side_connection_wake(watch.connection, 'q');
     watch.thread.join();
-    watched_display.store(nullptr);
-    XCloseDisplay(watch.display);
-    watch.display = nullptr;
-    close(watch.wake[0]);
-    close(watch.wake[1]);
-    watch.wake[0] = watch.wake[1] = -1;
+    side_connection_close(watch.connection);
     watch.reports = PlatformKeyReports{};
 }
 
@@ -167,37 +145,21 @@ uint32_t platform_scan_code(uint32_t keycode) {
 bool platform_key_watch_start(uint64_t window, const PlatformKeyReports& reports) {
     std::lock_guard<std::mutex> guard(watch.control);
     stop_locked();
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    if (pipe(watch.wake) != 0) {
-        XCloseDisplay(d);
-        return false;
-    }
-    static bool handler_installed = false;
-    if (!handler_installed) {
-        previous_error_handler = XSetErrorHandler(watch_error_handler);
-        handler_installed = true;
-    }
-    watched_display.store(d);
+    if (!side_connection_open(watch.connection)) return false;
+    Display* d = watch.connection.display;
     // Without detectable auto-repeat every repeated press would come after a false release.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(d, True, &supported);
     XSelectInput(d, static_cast<Window>(window), KeyPressMask | KeyReleaseMask | FocusChangeMask);
     // The selection is in place when this returns, so no key after it is missed.
     XSync(d, False);
-    watch.display = d;
     watch.reports = reports;
     watch.pause_down = 0;
     watch.scroll_down = false;
     try {
         watch.thread = std::thread(watch_loop);
     } catch (...) {
-        watched_display.store(nullptr);
-        XCloseDisplay(d);
-        watch.display = nullptr;
-        close(watch.wake[0]);
-        close(watch.wake[1]);
-        watch.wake[0] = watch.wake[1] = -1;
+        side_connection_close(watch.connection);
         return false;
     }
     return true;

@@ -160,12 +160,6 @@ TEST_F(Renderer, WindowEvents) {
     window_event(2, 100019, -1, 0);
     EXPECT_EQ(pause_keys, (std::vector<std::pair<int32_t, int32_t>>{{100019, 1}, {100019, -1}}));
     window_handlers.pause_key = nullptr;
-    window_event(3, 5, -2, 0);
-    window_event(3, 1, 1, 0);
-    EXPECT_EQ(renderer_state.raw_mouse_dx.load(), 6);
-    EXPECT_EQ(renderer_state.raw_mouse_dy.load(), -1);
-    window_event(4, 0, 0, 77);
-    EXPECT_EQ(renderer_state.drop_handle.load(), 77);
     window_event(9, 1, 1, 0);  // ignored
     EXPECT_EQ(runtime_flags.close_requests.load(), 1);
 }

@@ -1,110 +1,18 @@
 // The renderer in a real window on an X display: a composed frame shows pixel for
 // pixel, the title set by the program reaches the window, and the close button leaves
-// the window open and records the close request. freeglut is initialised once per
-// process, so every test here shares one window; the loop is driven with
-// glutMainLoopEvent.
+// the window open and records the close request.
 
-#include <GL/glew.h>
-#include <GL/freeglut.h>
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <chrono>
-#include <functional>
-#include <string>
-#include <thread>
-
-#include "display/compose_fixture.h"
+#include "display/window_fixture.h"
 #include "runtime/display/frame_ring.h"
-#include "runtime/screen/hardware_images.h"
-#include "runtime/display/renderer.h"
-#include "runtime/display/window.h"
-#include "runtime/display/window_title.h"
-#include "runtime/strings/basic_string.h"
 #include "support/screen_reader.h"
 #include "support/x11_test_support.h"
 
-// Xlib's macros (None, Bool, ...) clash with names in the test framework: last.
-#include "platform/x_display.h"
-#include <X11/Xlib.h>
-
 using namespace compose_test;
+using namespace window_test;
 
 namespace {
 
-bool window_ready = false;
-
-// Runs the window's event loop until `done` holds or the time is up.
-bool pump_until(const std::function<bool()>& done, int timeout_ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        window_pump();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
-void pump_for(int ms) {
-    pump_until([] { return false; }, ms);
-}
-
-Window program_window() { return static_cast<Window>(renderer_state.window_handle.load()); }
-
-class WindowTest : public ComposeFixture {
-protected:
-    static void SetUpTestSuite() {
-        if (!test_x::ensure_display()) return;
-        static char cache[] = "/tmp/varnoos-display-test-XXXXXX";
-        if (mkdtemp(cache)) setenv("XDG_CACHE_HOME", cache, 1);
-        // The GL driver keeps buffers until the process ends and is unloaded before the
-        // leak check runs, which then cannot tell its blocks from ours: keep it loaded
-        // so that the sanitizer's suppressions recognise them.
-        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-        string_store_reset();
-        window_title_reset();
-        // A title set before the window exists is the one it is created with.
-        set_window_title(string_from_zstr("Made Before The Window"));
-
-        static char name[] = "test_display";
-        static char* argv[] = {name, nullptr};
-        renderer_reset();
-        hardware_reset();
-        std::string title = window_title_for_creation();
-        window_open(1, argv, title.c_str(), 640, 400);
-        window_register_callbacks();
-        window_ready = pump_until([] { return program_window() != 0; });
-    }
-    static void TearDownTestSuite() {
-        if (!window_ready) return;
-        // The GL driver's buffers go with the window: close it before the process ends
-        // so that the leak check sees them freed.
-        hardware_reset();
-        window_close();
-    }
-
-    void SetUp() override {
-        ComposeFixture::SetUp();
-        if (!window_ready) GTEST_SKIP() << "no X display with GLX";
-        // The fixture emptied the ring, so the renderer starts over with its frames;
-        // the window and its textures stay.
-        renderer_state.shown_slot = -1;
-        renderer_state.shown_frame_number = 0;
-        renderer_state.last_rendered_frame_number = 0;
-        runtime_flags.window_exists = 1;
-        runtime_flags.framebuffer_objects = glewIsSupported("GL_EXT_framebuffer_object") ? 1 : 0;
-    }
-
-    // Composes the page and runs the loop until that frame has been drawn and shown.
-    static bool compose_and_render() {
-        compose();
-        int64_t latest = display_state.latest_frame_number.load();
-        bool drawn = pump_until([latest] { return renderer_state.last_rendered_frame_number == latest; });
-        pump_for(50);
-        return drawn;
-    }
-};
+using WindowTest = WindowFixture;
 
 TEST_F(WindowTest, ComposedFrameShowsPixelExact) {
     for (int y = 0; y < 25; ++y) {

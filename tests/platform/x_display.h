@@ -46,7 +46,7 @@ inline bool ensure_display() {
         std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-        std::string name = ":" + std::to_string(n);
+        std::string name = std::string(":").append(std::to_string(n));
         pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
