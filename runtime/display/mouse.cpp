@@ -106,9 +106,8 @@ MouseQueue* queue_of(int32_t queue, bool given) {
     return q;
 }
 
-// A window coordinate as a frame pixel, then as a pixel or 1-based cell of the visible
-// page. `horizontal` picks the axis.
-float page_position(int16_t window_position, bool horizontal) {
+// A window coordinate as a frame pixel (clamped to the frame last rendered).
+int32_t frame_pixel(int32_t window_position, bool horizontal) {
     const PointerMapping m = mapping_now();
     const Placement& p = m.placement;
     const double corner = horizontal ? p.x1 : p.y1;
@@ -116,7 +115,13 @@ float page_position(int16_t window_position, bool horizontal) {
     if (!(scale > 0)) scale = 1;
     const int32_t frame_size = horizontal ? m.frame_width : m.frame_height;
     int32_t pixel = round_to_int((window_position - corner + 0.5) / scale - 0.5);
-    pixel = std::clamp(pixel, 0, std::max(frame_size - 1, 0));
+    return std::clamp(pixel, 0, std::max(frame_size - 1, 0));
+}
+
+// A window coordinate as a frame pixel, then as a pixel or 1-based cell of the visible
+// page. `horizontal` picks the axis.
+float page_position(int16_t window_position, bool horizontal) {
+    int32_t pixel = frame_pixel(window_position, horizontal);
     const ImageRecord* page = image_table.visible_record;
     if (!page) return static_cast<float>(pixel);
     int32_t cell = 1;
@@ -328,6 +333,11 @@ void mouse_move(double x, double y) {
     if (runtime_flags.window_exists.load()) {
         mouse_state.warp_request.store(int64_t{px} << 32 | static_cast<uint32_t>(py));
     }
+}
+
+void mouse_window_to_frame(int32_t window_x, int32_t window_y, int32_t* frame_x, int32_t* frame_y) {
+    *frame_x = frame_pixel(window_x, true);
+    *frame_y = frame_pixel(window_y, false);
 }
 
 MouseEvent mouse_newest_event(float& x, float& y) {

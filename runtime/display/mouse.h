@@ -110,6 +110,10 @@ void close_mouse_queue(int32_t queue);
 // function 3 reports. x and y are 1-based cells on a text page, pixels otherwise.
 MouseEvent mouse_newest_event(float& x, float& y);
 
+// A window pixel as the pixel of the frame last rendered under it (clamped to that
+// frame): the mapping the mouse driver's interrupt uses.
+void mouse_window_to_frame(int32_t window_x, int32_t window_y, int32_t* frame_x, int32_t* frame_y);
+
 // The pointer shown, in the named style when one is given ("DEFAULT", "LINK", "TEXT",
 // "CROSSHAIR", "VERTICAL", "HORIZONTAL", "TOPLEFT_BOTTOMRIGHT", "TOPRIGHT_BOTTOMLEFT",
 // "WAIT", "HELP", "CYCLE", "MOVE", in any case); an unknown name is error 5. Also the

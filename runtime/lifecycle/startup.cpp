@@ -8,6 +8,7 @@
 #include "runtime/display/fullscreen.h"
 #include "runtime/display/frame_ring.h"
 #include "runtime/screen/hardware_images.h"
+#include "runtime/display/mouse.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/window.h"
 #include "runtime/display/window_title.h"
@@ -18,6 +19,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/process.h"
+#include "runtime/legacy/legacy.h"
 #include "runtime/lifecycle/housekeeping.h"
 #include "runtime/core/lists.h"
 #include "runtime/core/runtime_lists.h"
@@ -114,6 +116,11 @@ void runtime_connect_subsystems() {
     window_handlers.pause_key = key_window_event;
     window_handlers.window_known = [](uint64_t window) { key_watch_start(window); };
     key_state.alt_enter.store(fullscreen_alt_enter);
+    // The mouse driver's interrupt in the machine-code interpreter shows and hides the
+    // window's pointer and reads positions as the renderer last placed the frame.
+    legacy_state.handlers.show_pointer = [] { mouse_show(nullptr, false); };
+    legacy_state.handlers.hide_pointer = mouse_hide;
+    legacy_state.handlers.window_to_frame = mouse_window_to_frame;
 }
 
 void runtime_prepare(int argc, char** argv) {

@@ -1,5 +1,6 @@
 // The subsystems that report to each other through handlers, connected as start-up
-// connects them: Alt+Enter typed on the keyboard steps the window's presentation.
+// connects them: Alt+Enter typed on the keyboard steps the window's presentation, the
+// machine-code interpreter's mouse driver reaches the window's pointer.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include "input/keyboard_fixture.h"
 #include "runtime/core/display_state.h"
 #include "runtime/display/fullscreen.h"
+#include "runtime/display/mouse.h"
+#include "runtime/legacy/legacy.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/lifecycle/startup.h"
 
@@ -82,6 +85,21 @@ TEST_F(Wiring, AltEnterIsAnOrdinaryKeyWhileTheToggleIsOff) {
     EXPECT_EQ(fullscreen_state.fullscreen_request.load(), -1);
     EXPECT_EQ(key_hits(), (std::vector<int32_t>{100307, 13, -13}));
     EXPECT_EQ(all_keys(), "");  // Alt+Enter has no value in the table
+}
+
+// The mouse driver's interrupt of the machine-code interpreter hides and shows the
+// window's pointer.
+TEST_F(Wiring, MouseDriverInterruptHidesAndShowsThePointer) {
+    runtime_flags.window_exists = 1;
+    mouse_state.cursor_request = -1;
+    x86_set_reg16(legacy_state.machine.registers, reg_ax, 2);
+    mouse_interrupt(0x33);
+    EXPECT_EQ(mouse_state.cursor_request.load(), pointer_none);
+    x86_set_reg16(legacy_state.machine.registers, reg_ax, 1);
+    mouse_interrupt(0x33);
+    EXPECT_EQ(mouse_state.cursor_request.load(), mouse_state.pointer_style.load());
+    runtime_flags.window_exists = 0;
+    mouse_state.cursor_request = -1;
 }
 
 }  // namespace
