@@ -12,11 +12,6 @@ namespace {
 
 using ByteImages = StringStoreTest;
 
-int32_t take_error() {
-    runtime_flags.check_pending.store(0);
-    return runtime_flags.pending_error.exchange(0);
-}
-
 std::string bytes(std::initializer_list<int> list) {
     std::string s;
     for (int b : list) s += static_cast<char>(b);

@@ -12,11 +12,6 @@ namespace {
 
 using DataReader = StringStoreTest;
 
-int32_t take_error() {
-    runtime_flags.check_pending.store(0);
-    return runtime_flags.pending_error.exchange(0);
-}
-
 constexpr uint32_t int16_type = 16;
 constexpr uint32_t uint8_type = number_type_unsigned | 8;
 constexpr uint32_t int32_type = 32;

@@ -15,11 +15,6 @@ namespace {
 
 using PrintUsing = StringStoreTest;
 
-int32_t take_error() {
-    runtime_flags.check_pending.store(0);
-    return runtime_flags.pending_error.exchange(0);
-}
-
 enum class Kind { int64, uint64, single, dbl, extended, string };
 
 struct Value {

@@ -13,11 +13,6 @@ namespace {
 
 using StringFunctions = StringStoreTest;
 
-int32_t take_error() {
-    runtime_flags.check_pending.store(0);
-    return runtime_flags.pending_error.exchange(0);
-}
-
 // A consumable temporary holding text.
 BasicString* temporary(const std::string& text) {
     BasicString* t = string_new(static_cast<uint32_t>(text.size()), true);
