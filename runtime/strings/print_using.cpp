@@ -255,6 +255,7 @@ bool fixed_form(UsingField u, bool may_round, std::string& out) {
     }
     const bool zero_before_point = integer_digits == 0 && width - needed >= 1;
     const int64_t fill = width - needed - (zero_before_point ? 1 : 0);
+    using_field = u;
 
     if (u.overflow) out += '%';
     if (u.leading_sign) out += n.negative ? '-' : '+';
@@ -322,6 +323,7 @@ bool exponent_form(UsingField u, bool may_round, std::string& out) {
     int exponent_length = static_cast<int>(
         std::to_chars(exponent_text, exponent_text + sizeof exponent_text, exponent_magnitude).ptr - exponent_text);
     if (exponent_length > u.exponent_digits) u.overflow = true;
+    using_field = u;
 
     if (u.overflow) out += '%';
     if (u.leading_sign) out += n.negative ? '-' : '+';
@@ -399,7 +401,6 @@ int32_t place_value(const BasicString* format, int32_t position, BasicString* ou
             bool numeric = end >= 0;
             if (numeric == (value != nullptr)) return fail(ErrorCode::type_mismatch);
             if (numeric) {
-                using_field = field;
                 format_number(field, piece);
             } else {
                 format_string(value, width, piece);

@@ -41,7 +41,8 @@ struct UsingNumber {
 };
 extern UsingNumber using_number;
 
-// A numeric field as the scan of the format finds it.
+// The numeric field last formatted, as the scan of the format found it (with the overflow
+// flag of its value).
 struct UsingField {
     bool leading_sign;    // "+" before the field
     bool trailing_plus;   // "+" after it: "+" or "-"

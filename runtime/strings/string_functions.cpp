@@ -42,7 +42,7 @@ int32_t clamp_count(int32_t n, int32_t length) {
     return n < 0 ? 0 : n;
 }
 
-// s with the ASCII letters in [low, low + 26) moved by `flip` (0x20 either way).
+// s with the ASCII letters from `low` (a or A) on turned to the other case.
 BasicString* change_case(BasicString* s, uint8_t low, bool to_upper) {
     if (error_pending() || s->length == 0) return s;
     if (!string_consumable(s)) s = copy_part(s, 0, s->length);
