@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/strings/number_token.h"
+
 struct BasicString;
 struct ImageRecord;
 
@@ -58,7 +60,7 @@ int32_t number_prefix_value(std::string_view field);
 // more significant digits than 64 bits hold raises error 6 and gives 0. Only the first
 // text_value_digit_limit significant digits are used; later integer digits still count
 // toward the magnitude.
-constexpr int32_t text_value_digit_limit = 256;
+constexpr int32_t text_value_digit_limit = token_digit_room;
 long double text_value(const BasicString* text);
 long double text_value(std::string_view text);
 

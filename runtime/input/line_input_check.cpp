@@ -1,10 +1,8 @@
 // The checking side of line input: splitting the line into fields, the per-type checks
-// that store a field into its variable, number_prefix_value and text_value.
+// that store a field into its variable, number_prefix_value and text_value. The digits
+// of every number are read by the shared number scanner (runtime/strings/number_token.h);
+// what is particular to line input is only which fields are acceptable while typing.
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -12,6 +10,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/strings/basic_string.h"
+#include "runtime/strings/number_token.h"
 
 uint32_t input_types[input_variable_limit + 1];
 void* input_targets[input_variable_limit + 1];
@@ -26,52 +25,13 @@ std::string_view view_of(const BasicString* s) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The value of c as a digit of the base (2, 8 or 16), or -1.
-int digit_value(char c, int base) {
-    int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    return v < base ? v : -1;
-}
-
-// The digits of a prefixed number ("&H", "&O" or "&B" and digits of that base), read up
-// to the first character that is not one of them.
-struct PrefixScan {
-    int32_t kind = 0;       // 1 hexadecimal, 2 octal, 3 binary; 0 an unknown base letter
-    uint64_t value = 0;
-    size_t end = 0;         // where the digits stopped
-    bool overflow = false;  // more significant digits than 64 bits hold
-};
-
-PrefixScan scan_prefixed(std::string_view t) {
-    PrefixScan scan;
-    int base;
-    switch (t[1]) {
-    case 'H': case 'h': scan.kind = 1; base = 16; break;
-    case 'O': case 'o': scan.kind = 2; base = 8; break;
-    case 'B': case 'b': scan.kind = 3; base = 2; break;
-    default: return scan;
-    }
-    int32_t significant = 0;
-    char first = 0;
-    size_t i = 2;
-    for (; i < t.size(); ++i) {
-        int d = digit_value(t[i], base);
-        if (d < 0) break;
-        if (significant == 0 && d == 0) continue;
-        if (significant == 0) first = t[i];
-        ++significant;
-        // 16 hexadecimal, 64 binary, or 22 octal digits of which the first is 0 or 1.
-        if (base == 16 ? significant > 16
-            : base == 2 ? significant > 64
-                        : significant > 22 || (significant == 22 && first > '1')) {
-            scan.overflow = true;
-        }
-        scan.value = scan.value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-    }
-    scan.end = i;
-    return scan;
+// A token of a whole field as the shared scanner reads it in the text syntax; true when
+// every character of the field belongs to the number.
+bool scan_field(std::string_view field, NumberToken& token) {
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(field.data());
+    NumberSource source = number_source(first, first + field.size());
+    scan_number(source, NumberSyntax::text, token);
+    return source.at == first + field.size();
 }
 
 // Digits of each base that the largest value of each integer size needs: a prefixed
@@ -138,9 +98,7 @@ bool check_integer(std::string_view f, uint32_t type, void* target) {
     }
 
     size_t i = 0;
-    bool negative = false;
     if (!is_unsigned && f[0] == '-') {
-        negative = true;
         i = 1;
         if (f.size() == 1) {
             store_integer(target, 0, bits / 8);
@@ -149,15 +107,23 @@ bool check_integer(std::string_view f, uint32_t type, void* target) {
     }
     // No leading zeros: "0" and "-0" stand alone.
     if (f[i] == '0' && f.size() > i + 1) return false;
-    uint64_t limit = is_unsigned ? all_bits : (uint64_t{1} << (bits - 1)) - (negative ? 0 : 1);
-    uint64_t value = 0;
-    for (; i < f.size(); ++i) {
-        if (!is_digit(f[i])) return false;
-        uint64_t d = static_cast<uint64_t>(f[i] - '0');
-        if (value > (limit - d) / 10) return false;
-        value = value * 10 + d;
+    for (size_t k = i; k < f.size(); ++k) {
+        if (!is_digit(f[k])) return false;
     }
-    store_integer(target, negative ? uint64_t{0} - value : value, bits / 8);
+    // Digits only: the 64-bit converters check their limits, the smaller sizes follow.
+    NumberToken token;
+    scan_field(f, token);
+    uint64_t bits_value = 0;
+    if (is_unsigned) {
+        if (!token_to_uint64(token, bits_value) || bits_value > all_bits) return false;
+    } else {
+        int64_t value = 0;
+        if (!token_to_int64(token, value)) return false;
+        int64_t highest = static_cast<int64_t>((uint64_t{1} << (bits - 1)) - 1);
+        if (value > highest || value < -highest - 1) return false;
+        bits_value = static_cast<uint64_t>(value);
+    }
+    store_integer(target, bits_value, bits / 8);
     return true;
 }
 
@@ -181,16 +147,6 @@ constexpr FloatLimits float_limits[] = {
 };
 static_assert(std::size(float_limits) == 2, "single and double precision");
 
-// Compares digits with a limit's digits, missing ones counting as zeros: <0, 0 or >0.
-int compare_digits(const std::string& digits, const char* limit) {
-    size_t n = std::strlen(limit);
-    for (size_t k = 0; k < n; ++k) {
-        char d = k < digits.size() ? digits[k] : '0';
-        if (d != limit[k]) return d < limit[k] ? -1 : 1;
-    }
-    return 0;
-}
-
 bool check_float(std::string_view f, uint32_t type, void* target) {
     uint32_t bits = type & input_type_size_mask;
     if (f.empty()) {
@@ -203,93 +159,65 @@ bool check_float(std::string_view f, uint32_t type, void* target) {
         return true;
     }
 
-    size_t i = 0;
+    // The field's form: [-] integer digits [. fraction digits] [letter [sign] digits].
+    size_t i = f[0] == '-' ? 1 : 0;
     size_t n = f.size();
-    bool negative = false;
-    if (f[0] == '-') {
-        negative = true;
-        i = 1;
-    }
-    // Integer digits; a "0" stands alone or directly before the point.
-    std::string integer;
-    while (i < n && is_digit(f[i])) integer += f[i++];
-    if (!integer.empty() && integer[0] == '0' && (integer.size() > 1 || (i < n && f[i] != '.'))) {
+    size_t integer_start = i;
+    while (i < n && is_digit(f[i])) ++i;
+    size_t integer_length = i - integer_start;
+    // A "0" stands alone or directly before the point.
+    if (integer_length > 0 && f[integer_start] == '0' && (integer_length > 1 || (i < n && f[i] != '.'))) {
         return false;
     }
-    if (integer == "0") integer.clear();
-
-    std::string fraction;
-    bool point = false;
+    bool integer_digits = integer_length > 0 && f[integer_start] != '0';
+    bool fraction_digits = false;
+    int32_t leading_zeros = 0;  // between the point and the first nonzero digit
+    bool nonzero = integer_digits;
     if (i < n && f[i] == '.') {
-        point = true;
         ++i;
-        while (i < n && is_digit(f[i])) fraction += f[i++];
+        fraction_digits = i < n && is_digit(f[i]);
+        for (; i < n && is_digit(f[i]); ++i) {
+            if (f[i] != '0') nonzero = true;
+            else if (!nonzero) ++leading_zeros;
+        }
     }
-    // Significant digits, and the count of zeros between the point and the first one.
-    std::string significant = integer;
-    int32_t leading_zeros = 0;
-    if (integer.empty()) {
-        size_t first = fraction.find_first_not_of('0');
-        leading_zeros = static_cast<int32_t>(first == std::string::npos ? fraction.size() : first);
-        if (first != std::string::npos) significant = fraction.substr(first);
-    } else {
-        significant += fraction;
-    }
-
-    bool has_exponent = false;
-    bool exponent_negative = false;
-    std::string exponent_digits;
     if (i < n && (f[i] == 'E' || f[i] == 'e' || f[i] == 'D' || f[i] == 'd')) {
         if ((f[i] == 'D' || f[i] == 'd') && bits == 32) return false;
         // Only a number with a nonzero digit takes an exponent.
-        if (significant.empty()) return false;
-        has_exponent = true;
+        if (!nonzero) return false;
         ++i;
-        if (i < n && (f[i] == '-' || f[i] == '+')) exponent_negative = f[i++] == '-';
-        while (i < n && is_digit(f[i])) exponent_digits += f[i++];
-        if (exponent_digits.size() > 1 && exponent_digits[0] == '0') return false;
+        if (i < n && (f[i] == '-' || f[i] == '+')) ++i;
+        if (i + 1 < n && f[i] == '0' && is_digit(f[i + 1])) return false;
+        while (i < n && is_digit(f[i])) ++i;
     }
     if (i != n) return false;
 
-    // Exponents past any limit are cut to a size that keeps the sums below in range.
-    int32_t exponent = 0;
-    for (char c : exponent_digits) exponent = std::min(exponent * 10 + (c - '0'), 100000);
-    if (exponent_negative) exponent = -exponent;
-
+    const FloatLimits* lim = bits == 256 ? nullptr : &float_limits[bits == 32 ? 0 : 1];
     // No nonzero digit ("-", ".", "0.00"): zero, never a negative zero.
-    if (significant.empty()) {
-        if (bits != 256 && leading_zeros > float_limits[bits == 32 ? 0 : 1].leading_zeros) return false;
+    if (!nonzero) {
+        if (lim && leading_zeros > lim->leading_zeros) return false;
         store_float(target, bits, 0);
         return true;
     }
-    if (bits != 256) {
-        const FloatLimits& lim = float_limits[bits == 32 ? 0 : 1];
-        if (leading_zeros > lim.leading_zeros) return false;
-        int32_t effective = (integer.empty() ? -leading_zeros : static_cast<int32_t>(integer.size())) + exponent;
-        if (effective > lim.highest || effective < lim.lowest) return false;
-        if (!fraction.empty() && static_cast<int32_t>(significant.size()) > lim.digits) return false;
-        if (effective == lim.highest && compare_digits(significant, lim.largest) > 0) return false;
-        if (effective == lim.lowest && compare_digits(significant, lim.smallest) < 0) return false;
+    NumberToken token;
+    scan_field(f, token);
+    if (lim) {
+        if (leading_zeros > lim->leading_zeros) return false;
+        int64_t effective = token.exponent + 1;
+        if (effective > lim->highest || effective < lim->lowest) return false;
+        if (fraction_digits && token.digit_count > lim->digits) return false;
+        if (effective == lim->highest && compare_token_digits(token, lim->largest) > 0) return false;
+        if (effective == lim->lowest && compare_token_digits(token, lim->smallest) < 0) return false;
     }
-
-    // The number as the converter reads it: sign, digits, point, exponent.
-    std::string text = negative ? "-" : "";
-    text += integer.empty() ? "0" : integer;
-    if (point && !fraction.empty()) text += "." + fraction;
-    if (has_exponent && !exponent_digits.empty()) text += "e" + std::to_string(exponent);
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
     // A value past the precision's range (digits after the limit's, or any extended
     // value beyond a double) is refused instead of being stored as infinity or zero.
     if (bits == 32) {
         float v = 0;
-        auto r = std::from_chars(first, last, v);
-        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
+        if (!token_round_single(token, v)) return false;
         store_float(target, bits, v);
     } else {
         double v = 0;
-        auto r = std::from_chars(first, last, v);
-        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
+        if (!token_round_double(token, v)) return false;
         store_float(target, bits, v);
     }
     return true;
@@ -302,10 +230,11 @@ bool check_float(std::string_view f, uint32_t type, void* target) {
 int32_t number_prefix_value(std::string_view field) {
     prefix_value = 0;
     if (field.size() < 2 || field[0] != '&') return 0;
-    PrefixScan scan = scan_prefixed(field);
-    if (scan.kind == 0 || scan.end != field.size() || scan.overflow) return -1;
-    prefix_value = scan.value;
-    return scan.kind;
+    NumberToken token;
+    // The base letter, then nothing but digits of that base, no more than 64 bits hold.
+    if (!scan_field(field, token) || token.radix == radix_decimal || !radix_digits_fit(token)) return -1;
+    prefix_value = radix_bits(token);
+    return token.radix;
 }
 
 int32_t number_prefix_value(const BasicString* field) {
@@ -315,116 +244,19 @@ int32_t number_prefix_value(const BasicString* field) {
 
 // ---------------------------------------------------------------- text_value
 
-namespace {
-
-// Scan states of the decimal reader.
-enum : int {
-    scan_start = 0,
-    scan_integer = 1,
-    scan_fraction = 2,
-    scan_exponent_letter = 3,
-    scan_exponent = 4,
-};
-
-long double prefixed_text_value(std::string_view t) {
-    if (t.size() < 3) return 0;
-    PrefixScan scan = scan_prefixed(t);
-    if (scan.overflow) {
-        raise_error(ErrorCode::overflow);
-        return 0;
-    }
-    return static_cast<long double>(static_cast<int64_t>(scan.value));
-}
-
-}  // namespace
-
 long double text_value(std::string_view t) {
-    if (t.empty()) return 0;
-
-    int state = scan_start;
-    char kept[text_value_digit_limit];
-    int32_t kept_count = 0;
-    int64_t integer_digits = 0;
-    uint64_t accumulator = 0;
-    bool negative = false;
-    uint64_t exponent = 0;
-    int32_t exponent_count = 0;
-    bool exponent_negative = false;
-
-    for (size_t i = 0; i < t.size(); ++i) {
-        char c = t[i];
-        if (c == ' ' || c == '\t') continue;
-        bool stop = false;
-        if (c == '&') {
-            if (state == scan_start) return prefixed_text_value(t.substr(i));
-            stop = true;
-        } else if (c == '+' || c == '-') {
-            if (state == scan_start) {
-                negative = c == '-';
-                state = scan_integer;
-            } else if (state == scan_exponent_letter) {
-                exponent_negative = c == '-';
-                state = scan_exponent;
-            } else {
-                stop = true;
-            }
-        } else if (c == '.') {
-            if (state == scan_start || state == scan_integer) state = scan_fraction;
-            else stop = true;
-        } else if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-            if (state <= scan_fraction) state = scan_exponent_letter;
-            else stop = true;
-        } else if (is_digit(c)) {
-            int d = c - '0';
-            if (state <= scan_integer) {
-                state = scan_integer;
-                if (d == 0 && kept_count == 0) continue;
-                // Past the store's room a digit only counts toward the magnitude.
-                if (kept_count < text_value_digit_limit) kept[kept_count++] = c;
-                ++integer_digits;
-                accumulator = accumulator * 10 + static_cast<uint64_t>(d);
-            } else if (state == scan_fraction) {
-                if (d == 0 && kept_count == 0) {
-                    --integer_digits;
-                    continue;
-                }
-                if (kept_count < text_value_digit_limit) kept[kept_count++] = c;
-            } else {
-                state = scan_exponent;
-                if (d == 0 && exponent_count == 0) continue;
-                if (exponent_count == 18) break;
-                ++exponent_count;
-                exponent = exponent * 10 + static_cast<uint64_t>(d);
-            }
-        } else {
-            stop = true;
+    NumberToken token;
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(t.data());
+    NumberSource source = number_source(first, first + t.size());
+    scan_number(source, NumberSyntax::text, token);
+    if (token.radix != radix_decimal) {
+        if (!radix_digits_fit(token)) {
+            raise_error(ErrorCode::overflow);
+            return 0;
         }
-        if (stop) break;
+        return static_cast<long double>(static_cast<int64_t>(radix_bits(token)));
     }
-
-    if (kept_count == 0) return 0;
-    if (exponent == 0 && integer_digits == kept_count && kept_count <= 18) {
-        int64_t v = static_cast<int64_t>(accumulator);
-        return static_cast<long double>(negative ? -v : v);
-    }
-    int64_t decimal_exponent = (exponent_negative ? -static_cast<int64_t>(exponent)
-                                                  : static_cast<int64_t>(exponent)) +
-                               integer_digits - 1;
-    // Sign, the kept digits with a point after the first, and the exponent: at most
-    // 1 + 256 + 1 + 1 + 20 characters.
-    char text[text_value_digit_limit + 32];
-    size_t at = 0;
-    if (negative) text[at++] = '-';
-    text[at++] = kept[0];
-    if (kept_count > 1) {
-        text[at++] = '.';
-        std::memcpy(text + at, kept + 1, static_cast<size_t>(kept_count - 1));
-        at += static_cast<size_t>(kept_count - 1);
-    }
-    text[at++] = 'E';
-    auto r = std::to_chars(text + at, text + sizeof text - 1, decimal_exponent);
-    *r.ptr = 0;
-    return std::strtold(text, nullptr);
+    return token_to_extended(token);
 }
 
 long double text_value(const BasicString* text) {

@@ -72,6 +72,9 @@ struct StringStore {
     bool refuse_allocations = false;
     // Tests: called with the code just before a critical error ends the process.
     void (*before_critical)(int32_t code) = nullptr;
+    // LSET and RSET hand a destination bound to a file field to this handler, which writes
+    // it through to the record buffer; the file layer sets it at start-up.
+    void (*field_written)(BasicString* s) = nullptr;
 };
 extern StringStore string_store;
 

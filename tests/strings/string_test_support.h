@@ -28,6 +28,12 @@ inline BasicString* variable(const std::string& text) {
     return v;
 }
 
+// The pending run-time error, taken away (0 when none).
+inline int32_t take_error() {
+    runtime_flags.check_pending.store(0);
+    return runtime_flags.pending_error.exchange(0);
+}
+
 class StringStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
