@@ -240,7 +240,7 @@ MemoryLock* lock_take() {
 
 void lock_release(MemoryLock* lock) {
     lock->id = 0;
-    if (lock->kind == 1) std::free(lock->data);
+    if (lock->kind == lock_kind_owned) std::free(lock->data);
     lock->data = nullptr;
     lock_pool.free_stack.push_back(lock);
 }
