@@ -237,9 +237,11 @@ bool console_decode(ConsoleDecoder& d, ConsoleEvent& event, bool complete) {
     uint8_t first = d.bytes[0];
     if (first >= 0x80) {
         // A character beyond ASCII: one key without a PC scan code; its UTF-8 sequence is
-        // taken whole.
+        // taken whole, once all of it has come.
+        int32_t expected = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (expected > d.length && !complete) return false;
         int32_t n = 1;
-        while (n < d.length && n < 4 && (d.bytes[n] & 0xC0) == 0x80) ++n;
+        while (n < d.length && n < expected && (d.bytes[n] & 0xC0) == 0x80) ++n;
         consume(d, n);
         event = key_event(0);
         return true;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,6 +88,12 @@ TEST(ConsoleDecoder, SequencesSplitAcrossReadsWaitForTheirRest) {
     }
     EXPECT_EQ(e.kind, console_event_mouse);
     EXPECT_EQ(e.column, 12);
+    // A character beyond ASCII split between reads is one key.
+    console_decoder_feed(d, reinterpret_cast<const uint8_t*>("\xe2\x82"), 2);
+    EXPECT_FALSE(console_decode(d, e, false));
+    console_decoder_feed(d, reinterpret_cast<const uint8_t*>("\xac"), 1);
+    EXPECT_TRUE(console_decode(d, e, false));
+    EXPECT_EQ(d.length, 0);
     // Noise never stalls the decoder: an endless parameter list is taken as noise.
     std::string noise = "\x1b[" + std::string(100, '1');
     console_decoder_feed(d, reinterpret_cast<const uint8_t*>(noise.data()), static_cast<int32_t>(noise.size()));
@@ -205,8 +212,9 @@ TEST_F(PseudoTerminal, EveryWayOutRestoresTheTerminal) {
         {"SIGINT", [] { raise(SIGINT); }},
         {"abort", [] { std::abort(); }},
         {"a fault", [] {
-             volatile int* nowhere = nullptr;
-             *nowhere = 1;
+             // A page that may not be written: a real fault, which no sanitizer takes first.
+             void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile int*>(page) = 1;
          }},
     };
     for (const Case& c : cases) {
