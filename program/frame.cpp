@@ -9,6 +9,7 @@
 #include "runtime/core/lists.h"
 #include "runtime/core/process.h"
 #include "runtime/core/traps.h"
+#include "runtime/input/keyboard.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/platform/time.h"
 
@@ -26,6 +27,8 @@ FrameState frame_state;
 void run_handler(int32_t handler, int64_t argument) {
     if (handler > 0 && handler < frame_state.handler_count && frame_state.handlers[handler]) {
         frame_state.handlers[handler](argument);
+        // A handler that ran ends a sleep, as a key press does.
+        key_state.key_activity.store(1, std::memory_order_relaxed);
     }
 }
 
@@ -174,7 +177,7 @@ void program_prologue() {
     statement_mark = temporary_mark();
     if (!frame_state.scope_lock) {
         frame_state.scope_lock = lock_take();
-        frame_state.scope_lock->kind = 3;
+        frame_state.scope_lock->kind = lock_kind_scope;
     }
 }
 

@@ -10,6 +10,8 @@ done
 echo "== whole program"
 export XDG_CACHE_HOME=$(mktemp -d)
 "$build_dir"/bench/whole_program_measure "$build_dir"/program/varnoos
+echo "== starfield example"
+"$build_dir"/bench/example_measure "$build_dir"/examples/starfield "$build_dir"/tests/e2e/varno_sleeper
 rm -rf "$XDG_CACHE_HOME"
 echo "== mouse latency"
 export XDG_CACHE_HOME=$(mktemp -d)

@@ -15,4 +15,7 @@ void display_state_reset() {
     d.frame_refresh_requested = 0;
     d.software_layer_position = 1;
     d.window_hidden = 0;
+    d.retrace_started = 0;
+    d.retrace_active = 0;
+    d.display_rate = 60.0;
 }

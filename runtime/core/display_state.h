@@ -1,7 +1,8 @@
 #pragma once
 // What the display shares with the rest of the runtime: the frame numbers, blinking,
-// automatic display and the display-pause handshake through which the program thread
-// changes the structure of pages while the composer keeps away.
+// automatic display, the display-pause handshake through which the program thread
+// changes the structure of pages while the composer keeps away, the emulated vertical
+// retrace and the refresh rate.
 
 #include <atomic>
 #include <cstdint>
@@ -32,6 +33,13 @@ struct DisplayState {
     std::atomic<int32_t> frame_refresh_requested{0};
     std::atomic<int32_t> software_layer_position{1};
     std::atomic<int32_t> window_hidden{0};
+    // The emulated vertical retrace, read through the status port: the housekeeping
+    // thread raises both after the sleep of each pass and lowers `retrace_active` once the
+    // pass's work is done; the first status read that sees `retrace_started` lowers it.
+    std::atomic<int32_t> retrace_started{0};
+    std::atomic<int32_t> retrace_active{0};
+    // Redraws per second, set by the program, read by the window's redraw timer.
+    std::atomic<double> display_rate{60.0};
 };
 extern DisplayState display_state;
 

@@ -211,9 +211,12 @@ void* store_alloc(uint64_t bytes) {
 namespace {
 
 struct LockPool {
-    std::vector<MemoryLock*> blocks;  // blocks of 10,000 records, never freed while in use
+    // Blocks and images keep pointers to lock records, and other threads still run while
+    // static destructors do: the records, and the lists that reach them, are never
+    // destroyed.
+    std::vector<MemoryLock*>* blocks = new std::vector<MemoryLock*>;  // of 10,000 records each
     int32_t used_in_block = 10000;    // records taken from the newest block
-    std::vector<MemoryLock*> free_stack;
+    std::vector<MemoryLock*>* free_stack = new std::vector<MemoryLock*>;
     uint64_t last_id = 0x3FFFFFFF;    // the first id issued is 0x40000000
 };
 LockPool lock_pool;
@@ -221,33 +224,38 @@ LockPool lock_pool;
 }  // namespace
 
 MemoryLock* lock_take() {
+    LockPool& p = lock_pool;
     MemoryLock* lock;
-    if (!lock_pool.free_stack.empty()) {
-        lock = lock_pool.free_stack.back();
-        lock_pool.free_stack.pop_back();
+    if (!p.free_stack->empty()) {
+        lock = p.free_stack->back();
+        p.free_stack->pop_back();
     } else {
-        if (lock_pool.used_in_block == 10000) {
-            lock_pool.blocks.push_back(new MemoryLock[10000]);
-            lock_pool.used_in_block = 0;
-            if (lock_pool.free_stack.capacity() < 1000) lock_pool.free_stack.reserve(1000);
+        if (p.used_in_block == 10000) {
+            p.blocks->push_back(new MemoryLock[10000]);
+            p.used_in_block = 0;
+            if (p.free_stack->capacity() < 1000) p.free_stack->reserve(1000);
         }
-        lock = &lock_pool.blocks.back()[lock_pool.used_in_block++];
+        lock = &p.blocks->back()[p.used_in_block++];
     }
     *lock = MemoryLock{};
-    lock->id = ++lock_pool.last_id;
+    lock->id = ++p.last_id;
     return lock;
 }
 
 void lock_release(MemoryLock* lock) {
     lock->id = 0;
-    if (lock->kind == 1) std::free(lock->data);
+    if (lock->kind == lock_kind_owned) std::free(lock->data);
     lock->data = nullptr;
-    lock_pool.free_stack.push_back(lock);
+    lock_pool.free_stack->push_back(lock);
 }
 
 void lock_pool_reset() {
-    for (MemoryLock* block : lock_pool.blocks) delete[] block;
-    lock_pool = LockPool{};
+    LockPool& p = lock_pool;
+    for (MemoryLock* block : *p.blocks) delete[] block;
+    p.blocks->clear();
+    p.free_stack->clear();
+    p.used_in_block = 10000;
+    p.last_id = 0x3FFFFFFF;
 }
 
 // ---------------------------------------------------------------- numeric helpers

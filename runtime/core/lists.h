@@ -63,9 +63,18 @@ void* store_alloc(uint64_t bytes); // not cleared; critical error 504 when exhau
 
 // ---------------------------------------------------------------- memory-lock pool
 
+// Kinds of lock: over an address range, owning `data` (freed on release), over an
+// image's pixels (kept by the image), marking a program scope.
+enum : int32_t {
+    lock_kind_range = 0,
+    lock_kind_owned = 1,
+    lock_kind_image = 2,
+    lock_kind_scope = 3,
+};
+
 struct MemoryLock {
     uint64_t id = 0;     // 0 once released
-    int32_t kind = 0;    // 1 owns data (freed on release), 3 marks a program scope
+    int32_t kind = 0;    // lock_kind_*
     void* data = nullptr;
 };
 MemoryLock* lock_take();

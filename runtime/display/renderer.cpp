@@ -60,7 +60,6 @@ void renderer_reset() {
     r.hardware_layer_position = 2;
     r.gl_layer_position = 3;
     r.second_hardware_layer_position = 4;
-    r.display_rate = 60.0;
     r.window_handle = 0;
     renderer_gl_reset();
 }
@@ -542,7 +541,8 @@ void render_window() {
 
 void redraw_timer(int) {
     window_post_redisplay();
-    double rate = renderer_state.display_rate.load();
+    // The rate the program set (display_state.display_rate, 1 to 200).
+    double rate = display_state.display_rate.load();
     if (!(rate >= 1.0)) rate = 1.0;
     int period = static_cast<int>(1000.0 / rate);
     platform_sleep_ms(4);

@@ -41,7 +41,6 @@ struct RendererState {
     std::atomic<int32_t> hardware_layer_position{2};
     std::atomic<int32_t> gl_layer_position{3};
     std::atomic<int32_t> second_hardware_layer_position{4};
-    std::atomic<double> display_rate{60.0};
 
     std::atomic<uint64_t> window_handle{0};  // recorded by window_created
 };

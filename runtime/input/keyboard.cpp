@@ -10,6 +10,8 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/traps.h"
+#include "runtime/platform/console.h"
+#include "runtime/screen/image.h"
 #include "runtime/strings/basic_string.h"
 
 KeyState key_state;
@@ -635,6 +637,8 @@ void clear_key_buffers(int32_t which, bool given) {
         key_state.key_hit_read.store(0);
     }
     if (!given || which == 3) key_state.scan_read.store(key_state.scan_write.load());
+    // A program that uses the console drops what was typed on the terminal too.
+    if (image_table.console_image != -1) platform_console_flush();
 }
 
 uint8_t scan_code_port_read() {

@@ -6,22 +6,15 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
-#include "runtime/core/lists.h"
 #include "runtime/lifecycle/program_end.h"
-#include "runtime/lifecycle/startup.h"
 #include "runtime/platform/time.h"
+#include "runtime/strings/math_timing.h"
 
 HousekeepingState housekeeping;
 
 uint32_t bios_ticks_at(uint32_t ms) {
     ms %= 86400000u;
     return static_cast<uint32_t>(ms * 0.0182);
-}
-
-uint32_t ms_since_midnight() {
-    uint32_t t = static_cast<uint32_t>(elapsed_ms()) - static_cast<uint32_t>(startup.clock_at_start) +
-                 static_cast<uint32_t>(startup.time_of_day_at_start);
-    return t % 86400000u;
 }
 
 void store_bios_ticks() {
@@ -41,18 +34,18 @@ void housekeeping_pass() {
     }
     store_bios_ticks();
     platform_sleep_ms(15);
-    housekeeping.retrace_started = 1;
-    housekeeping.retrace_active = 1;
+    display_state.retrace_started.store(1, std::memory_order_relaxed);
+    display_state.retrace_active.store(1, std::memory_order_relaxed);
     platform_sleep_ms(1);
     if (runtime_flags.stop_requested.load(std::memory_order_relaxed)) run_exit_sequence();
     housekeeping.phase ^= 1;
     printer_idle_check();
     if (housekeeping.phase == 1) {
         if (display_state.auto_display.load(std::memory_order_relaxed) != 0) compose_software_frame();
-        housekeeping.retrace_active = 0;
+        display_state.retrace_active.store(0, std::memory_order_relaxed);
         display_state.blink_counter.fetch_add(1, std::memory_order_relaxed);
     } else {
-        housekeeping.retrace_active = 0;
+        display_state.retrace_active.store(0, std::memory_order_relaxed);
         sync_lock_keys();
     }
 }

@@ -4,21 +4,17 @@
 // button, and then either composes a frame (display pass) or brings the lock keys in
 // line (lock-key pass).
 
-#include <atomic>
 #include <cstdint>
 
+// The emulated vertical retrace lives in display_state (core/display_state.h), where the
+// status port reads it.
 struct HousekeepingState {
     int32_t phase = 0;  // 1 selects a display pass, 0 a lock-key pass
-    // The emulated vertical retrace, read through the status port.
-    std::atomic<int32_t> retrace_started{0};
-    std::atomic<int32_t> retrace_active{0};
 };
 extern HousekeepingState housekeeping;
 
 // The tick count for a time of day in milliseconds (wrapped at midnight).
 uint32_t bios_ticks_at(uint32_t ms_since_midnight);
-// Milliseconds since local midnight from the time base taken at start-up.
-uint32_t ms_since_midnight();
 // Writes the current tick count into conventional memory at 0x46C..0x46E.
 void store_bios_ticks();
 

@@ -15,6 +15,7 @@
 #include "runtime/input/key_events.h"
 #include "runtime/input/key_watch.h"
 #include "runtime/input/keyboard.h"
+#include "runtime/input/seed_prompt.h"
 #include "runtime/core/devices.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
@@ -30,7 +31,10 @@
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
+#include "runtime/screen/screen_lock.h"
 #include "runtime/strings/basic_string.h"
+#include "runtime/strings/math_timing.h"
+#include "runtime/strings/memory_blocks.h"
 
 StartupState startup;
 
@@ -85,26 +89,6 @@ std::string executable_folder(const std::string& path) {
     return path;
 }
 
-// Waits for the wall clock to pass a whole second (at most one second), then takes the
-// millisecond clock and the local time of day of that second.
-void take_time_base() {
-    int64_t first = platform_wall_seconds();
-    int64_t second = 0;
-    if (first != -1) {
-        do {
-            second = platform_wall_seconds();
-            if (second == first) platform_sleep_ms(1);
-        } while (second == first);
-    }
-    startup.clock_at_start = static_cast<int32_t>(elapsed_ms());
-    LocalTime t;
-    if (first != -1 && platform_local_time(second, t)) {
-        startup.time_of_day_at_start = (t.hour * 3600 + t.minute * 60 + t.second) * 1000;
-    } else {
-        startup.time_of_day_at_start = 0;
-    }
-}
-
 void runtime_set_program(void (*program_body)(), void (*timer_body)()) {
     program_thread_body = program_body;
     timer_thread_body_entry = timer_body;
@@ -121,6 +105,10 @@ void runtime_connect_subsystems() {
     legacy_state.handlers.show_pointer = [] { mouse_show(nullptr, false); };
     legacy_state.handlers.hide_pointer = mouse_hide;
     legacy_state.handlers.window_to_frame = mouse_window_to_frame;
+    // RANDOMIZE without a value asks with the line input statement; fills and copies
+    // through memory blocks keep the frame composer off the memory it reads.
+    math_state.ask_seed = ask_random_seed;
+    memory_blocks.screen_mutex = &screen_lock();
 }
 
 void runtime_prepare(int argc, char** argv) {

@@ -1,6 +1,7 @@
 #pragma once
 // Process start-up: the process-wide state every subsystem expects, the command line,
-// the folders, the time base, the input devices, the threads and the window.
+// the folders, the time base (strings/math_timing.h), the input devices, the threads and
+// the window.
 
 #include <cstdint>
 #include <string>
@@ -11,8 +12,6 @@ struct StartupState {
     BasicString* startup_directory = nullptr;  // the current directory at process start
     BasicString* program_directory = nullptr;  // the executable's folder, made current
     BasicString* command_string = nullptr;     // the arguments joined by single spaces
-    int32_t clock_at_start = 0;        // elapsed_ms() right after a whole wall-clock second
-    int32_t time_of_day_at_start = 0;  // local time of day of that second in ms, or 0
     int32_t window_resizable = 1;
 };
 extern StartupState startup;
@@ -41,9 +40,6 @@ BasicString* command_argument(int32_t index, bool by_index);
 
 // The current directory as a new string (error 7 / 51 on failure, see errors).
 BasicString* current_directory();
-
-// Waits for the next whole second of the wall clock and records the time base.
-void take_time_base();
 
 // Joins argv[1..argc-1] with single spaces.
 std::string join_command_line(int argc, char** argv);

@@ -2,6 +2,8 @@
 
 #include "runtime/platform/host.h"
 
+#include "runtime/platform/console.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +31,8 @@ bool platform_start_thread(void (*body)()) {
     // run under them: flush what was written and leave at once. Message boxes drawn by
     // child processes die with us (see the fork handler below).
     std::fflush(nullptr);
+    // A terminal the console had in raw mode is given back as it was found.
+    platform_console_restore();
     _exit(code);
 }
 

@@ -20,6 +20,8 @@ bool platform_local_time(int64_t wall_seconds, LocalTime& out);
 // Milliseconds of wall time elapsed since the process started (monotonic: never goes
 // backwards, whatever happens to the wall clock).
 int64_t platform_elapsed_ms();
+// The same clock in microseconds, for waits that must not end early by a rounding.
+int64_t platform_elapsed_us();
 
 // Sleeps for ms milliseconds; 0 yields the processor once.
 void platform_sleep_ms(int ms);

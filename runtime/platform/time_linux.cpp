@@ -34,6 +34,12 @@ int64_t platform_elapsed_ms() {
         .count();
 }
 
+int64_t platform_elapsed_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now() - process_start)
+        .count();
+}
+
 void platform_sleep_ms(int ms) {
     if (ms <= 0) {
         std::this_thread::yield();

@@ -112,7 +112,7 @@ struct ImageTable {
     int32_t pending_width_rows = -1;
     int32_t pending_width_font = -1;
     int32_t printer_width = 80;
-    int32_t console_image = -1;  // no console in this system: always -1
+    int32_t console_image = -1;  // -1 until a program uses the console (console_image.h)
 
     // The two 32-bit images made at start-up (handles).
     int32_t startup_image_small = 0;

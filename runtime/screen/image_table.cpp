@@ -123,6 +123,8 @@ void free_table_storage() {
     for (int32_t slot = 0; slot < t.slot_count; ++slot) {
         ImageRecord& r = t.records[slot];
         if (!r.in_use) continue;
+        // Memory blocks over the image must not outlive its pixels.
+        if (r.lock_id) lock_release(r.lock);
         if (r.ownership & owns_pixels) std::free(r.pixels);
         if (r.ownership & owns_palette) std::free(r.palette);
     }

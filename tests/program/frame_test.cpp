@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "program/frame.h"
+#include "runtime/input/console_input.h"
+#include "runtime/strings/math_timing.h"
 #include "runtime/core/errors.h"
 #include "runtime/lifecycle/housekeeping.h"
 #include "runtime/core/traps.h"
@@ -215,6 +217,31 @@ TEST_F(Frame, TimerTrapFiresOncePerIntervalAndCatchesUpAfterAStall) {
         dispatch_traps();
         EXPECT_EQ(handler_calls.size() - before, s.fires ? 1u : 0u) << s.now;
     }
+}
+
+TEST_F(Frame, ATrapDispatchedDuringASleepEndsIt) {
+    handler_calls.clear();
+    register_trap_handlers(handlers, 3);
+    register_statement_check(statement_check);
+    static int sleeps = 0;
+    sleeps = 0;
+    // The clock stands still: only the trap can end this sleep of a minute.
+    math_state.clock_ms = [] { return 100.0; };
+    math_state.sleep_ms = [](int) {
+        if (++sleeps == 4) {
+            KeyTrap& t = traps.key_traps[2];
+            t.handler = 1;
+            t.argument = 2;
+            t.state = 1;
+            t.pending = 1;
+            runtime_flags.check_pending = 1;
+        }
+    };
+    sleep_for(60, true);
+    EXPECT_EQ(handler_calls, (std::vector<int>{2}));
+    EXPECT_EQ(sleeps, 4);
+    math_state_reset();
+    process_state_reset();
 }
 
 TEST(BiosTicks, FollowTheTimeOfDay) {
