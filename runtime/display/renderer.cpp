@@ -534,6 +534,8 @@ void render_window() {
 }
 
 void redraw_timer(int) {
+    // The timer runs while the window is hidden too, when no render does.
+    window_visibility_apply();
     window_post_redisplay();
     double rate = renderer_state.display_rate.load();
     if (!(rate >= 1.0)) rate = 1.0;

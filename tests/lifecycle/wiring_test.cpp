@@ -8,6 +8,8 @@
 #include "input/keyboard_fixture.h"
 #include "runtime/core/display_state.h"
 #include "runtime/display/fullscreen.h"
+#include "runtime/display/window.h"
+#include "runtime/files/host_queries.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/lifecycle/startup.h"
 
@@ -82,6 +84,18 @@ TEST_F(Wiring, AltEnterIsAnOrdinaryKeyWhileTheToggleIsOff) {
     EXPECT_EQ(fullscreen_state.fullscreen_request.load(), -1);
     EXPECT_EQ(key_hits(), (std::vector<int32_t>{100307, 13, -13}));
     EXPECT_EQ(all_keys(), "");  // Alt+Enter has no value in the table
+}
+
+TEST_F(Wiring, HostServicesReachTheWindowAndTheNumberReader) {
+    display_state.window_hidden = 0;
+    window_hide();
+    EXPECT_EQ(display_state.window_hidden.load(), 1);
+    EXPECT_EQ(window_visibility_pending(), 0);
+    window_show();
+    EXPECT_EQ(window_hidden(), 0);
+    EXPECT_EQ(window_visibility_pending(), 1);
+    ASSERT_NE(host_state.handlers.number_reader, nullptr);
+    EXPECT_EQ(host_state.handlers.number_reader(string_from_zstr("&H50 rest")), 80.0L);
 }
 
 }  // namespace
