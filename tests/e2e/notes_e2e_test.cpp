@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -101,7 +101,11 @@ TEST_F(NotesExample, ListsShowsSavesAndCopiesANote) {
     EXPECT_EQ(shown[0], "Notes in " + (root_ / "home" / "Papers" / "Notes").string() + "/") << describe(shown);
     EXPECT_EQ(shown[1], "/TMP/" + folder_name + "/HOME/PAPERS/NOTES") << describe(shown);
     EXPECT_EQ(shown[2], "WELCOME .TXT") << describe(shown);
-    EXPECT_TRUE(std::regex_match(shown[3], std::regex(" [0-9]+ Bytes free"))) << describe(shown);
+    // A blank, the free bytes, the words.
+    EXPECT_EQ(shown[3].substr(0, 1), " ") << describe(shown);
+    EXPECT_GT(std::strtoll(shown[3].c_str(), nullptr, 10), 0) << describe(shown);
+    size_t words = std::min(shown[3].size(), shown[3].find_first_not_of(" 0123456789"));
+    EXPECT_EQ(shown[3].substr(words), "Bytes free") << describe(shown);
     EXPECT_EQ(shown[4], "Show which note?") << describe(shown);
     // The documents folder of user-dirs.dirs and its notes folder were made.
     EXPECT_EQ(file_content(root_ / "home" / "Papers" / "Notes" / "WELCOME.TXT"), "Welcome to your notes.\r\n");

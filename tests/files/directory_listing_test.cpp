@@ -4,7 +4,6 @@
 
 #include <sys/statvfs.h>
 
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -40,6 +39,16 @@ protected:
     std::string header() const { return dos_path(root_.string()) + "/LISTIN~1"; }
     fs::path here_;
 };
+
+// " 12345 Bytes free": a blank, digits and the words.
+bool is_free_space_line(const std::string& line) {
+    const std::string words = " Bytes free";
+    if (line.size() <= words.size() + 1 || line[0] != ' ' || line.compare(line.size() - words.size(), words.size(), words)) {
+        return false;
+    }
+    std::string digits = line.substr(1, line.size() - words.size() - 1);
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
 
 // The rows after the header, the last one (the free space) checked on its own.
 std::vector<std::string> entry_rows(const std::vector<std::string>& rows) {
@@ -100,7 +109,6 @@ TEST_F(Listing, PatternsPrintTheirLines) {
         {"src\\*.c",       {"MAIN    .C        "}},
         {"./src/m*",       {"MAIN    .C        "}},
     };
-    const std::regex free_line(R"( [0-9]+ Bytes free)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern ? c.pattern : "(no pattern)");
         std::vector<std::string> rows = list(c.pattern);
@@ -108,7 +116,7 @@ TEST_F(Listing, PatternsPrintTheirLines) {
         ASSERT_GE(rows.size(), 3u);
         EXPECT_EQ(rows[0], header());
         EXPECT_EQ(entry_rows(rows), lines(c.entries));
-        EXPECT_TRUE(std::regex_match(rows.back(), free_line)) << rows.back();
+        EXPECT_TRUE(is_free_space_line(rows.back())) << rows.back();
     }
 }
 
