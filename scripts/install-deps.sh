@@ -14,6 +14,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps xclip
   clang libclang-rt-14-dev
+  # installing and packaging
+  dpkg-dev desktop-file-utils man-db
+  # assembling the machine-code routines of the interpreter tests
+  nasm
 )
 
 missing=()

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,24 +20,36 @@ const fs::path source_dir = VARNO_SOURCE_DIR;
 
 // Which runtime folders the files of each folder may include (their own folder always).
 // Read from the table in docs/architecture.md, between its two markers.
+// The folder names written as `name/` in a piece of text, in order.
+std::vector<std::string> folder_names(const std::string& text) {
+    std::vector<std::string> names;
+    for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open + 1)) {
+        size_t close = text.find('`', open + 1);
+        if (close == std::string::npos) break;
+        std::string word = text.substr(open + 1, close - open - 1);
+        if (word.size() > 1 && word.back() == '/') names.push_back(word.substr(0, word.size() - 1));
+        open = close;
+    }
+    return names;
+}
+
 std::map<std::string, std::set<std::string>> allowed_includes() {
     std::ifstream doc(source_dir / "docs/architecture.md");
     std::map<std::string, std::set<std::string>> table;
     bool inside = false;
     std::string line;
-    const std::regex row(R"(^\|\s*`([a-z_/]+)/`\s*\|\s*([^|]*)\|)");
     while (std::getline(doc, line)) {
         if (line.find("<!-- include table -->") != std::string::npos) inside = true;
         if (line.find("<!-- end of include table -->") != std::string::npos) break;
-        std::smatch m;
-        if (!inside || !std::regex_search(line, m, row)) continue;
-        std::set<std::string>& allowed = table[m[1]];
-        allowed.insert(m[1]);
-        const std::string list = m[2];
-        const std::regex word(R"(`([a-z_/]+)/`)");
-        for (auto it = std::sregex_iterator(list.begin(), list.end(), word); it != std::sregex_iterator(); ++it) {
-            allowed.insert((*it)[1]);
-        }
+        // A row: | `folder/` | `other/`, `another/` |
+        if (!inside || line.rfind("| `", 0) != 0) continue;
+        size_t second_bar = line.find('|', 1);
+        if (second_bar == std::string::npos) continue;
+        std::vector<std::string> folder = folder_names(line.substr(0, second_bar));
+        if (folder.size() != 1) continue;
+        std::set<std::string>& allowed = table[folder[0]];
+        allowed.insert(folder[0]);
+        for (const std::string& other : folder_names(line.substr(second_bar))) allowed.insert(other);
     }
     return table;
 }
@@ -61,10 +72,24 @@ struct Include {
     std::string folder;  // the runtime folder included, or program
 };
 
+// The runtime folder (or "program") that an #include line names, "" for other lines.
+std::string included_folder(const std::string& line) {
+    size_t hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#') return "";
+    size_t word = line.find_first_not_of(" \t", hash + 1);
+    if (word == std::string::npos || line.compare(word, 7, "include") != 0) return "";
+    size_t quote = line.find_first_not_of(" \t", word + 7);
+    if (quote == std::string::npos || line[quote] != '"') return "";
+    const std::string path = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+    if (path.rfind("program/", 0) == 0) return "program";
+    if (path.rfind("runtime/", 0) != 0) return "";
+    size_t slash = path.find('/', 8);
+    return slash == std::string::npos ? "" : path.substr(8, slash - 8);
+}
+
 std::vector<Include> project_includes(const std::string& top) {
     std::vector<Include> out;
     if (!fs::exists(source_dir / top)) return out;
-    const std::regex include(R"(^\s*#\s*include\s*"(runtime/([a-z_]+)/|(program)/))");
     for (const auto& entry : fs::recursive_directory_iterator(source_dir / top)) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
@@ -73,9 +98,8 @@ std::vector<Include> project_includes(const std::string& top) {
         int number = 0;
         while (std::getline(in, line)) {
             ++number;
-            std::smatch m;
-            if (!std::regex_search(line, m, include)) continue;
-            out.push_back({fs::relative(entry.path(), source_dir), number, m[2].matched ? m[2].str() : m[3].str()});
+            const std::string folder = included_folder(line);
+            if (!folder.empty()) out.push_back({fs::relative(entry.path(), source_dir), number, folder});
         }
     }
     return out;
@@ -131,13 +155,14 @@ TEST(IncludeRules, NoCircleBetweenFolders) {
 
 // The window library is used behind runtime/display/window.* only.
 TEST(IncludeRules, OnlyTheWindowIncludesTheWindowLibrary) {
-    const std::regex glut(R"(^\s*#\s*include\s*<GL/(free)?glut\.h>)");
     for (const auto& entry : fs::recursive_directory_iterator(source_dir / "runtime")) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path());
         std::string line;
         while (std::getline(in, line)) {
-            if (!std::regex_search(line, glut)) continue;
+            if (line.find("<GL/freeglut.h>") == std::string::npos && line.find("<GL/glut.h>") == std::string::npos) {
+                continue;
+            }
             EXPECT_EQ(entry.path().parent_path().filename(), "display") << entry.path();
             EXPECT_EQ(entry.path().stem(), "window") << entry.path();
         }

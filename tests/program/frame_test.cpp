@@ -21,6 +21,9 @@ namespace {
 class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Earlier tests leave threads behind (timer, housekeeping): a death test's child
+        // starts afresh instead of being forked from a process with threads.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         runtime_flags_reset();
         platform_use_headless(true);
         traps_reset();
