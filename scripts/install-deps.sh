@@ -12,7 +12,7 @@ packages=(
   libgl1-mesa-dri xfonts-base
   # testing, benchmarks and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils x11-apps
+  xvfb xdotool x11-utils x11-apps xclip
   clang libclang-rt-14-dev
   # installing and packaging
   dpkg-dev desktop-file-utils man-db

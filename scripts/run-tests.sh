@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test of a build folder with ctest; with --tsan (a ThreadSanitizer build) only
 # the tests that run threads: the frame ring, the key buffers, the statement frame and
-# its timer, the whole programs.
+# its timer, the clipboard's serving thread, the whole programs.
 set -euo pipefail
 build_dir=${1:-build}
 mode=${2:-}
@@ -15,7 +15,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$here/scripts/tsan-suppressions.txt:halt_on_error=1:second_deadlock_stack=1}
 cd "$build_dir"
 if [ "$mode" = "--tsan" ]; then
-  ctest --output-on-failure -j 2 --timeout 900 -R '^(FrameRing|Frame|KeyboardThreads|HeldKeys|WindowOfAProgram|VarnoOS|Paths/VarnoOSPaths)[.]'
+  ctest --output-on-failure -j 2 --timeout 900 -R '^(FrameRing|Frame|KeyboardThreads|HeldKeys|WindowOfAProgram|VarnoOS|Paths/VarnoOSPaths|ClipboardTest)[.]'
 else
   ctest --output-on-failure -j 2 --timeout 600
 fi

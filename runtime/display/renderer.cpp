@@ -540,6 +540,8 @@ void render_window() {
 }
 
 void redraw_timer(int) {
+    // The timer runs while the window is hidden too, when no render does.
+    window_visibility_apply();
     window_post_redisplay();
     // The rate the program set (display_state.display_rate, 1 to 200).
     double rate = display_state.display_rate.load();

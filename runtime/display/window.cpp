@@ -3,10 +3,12 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
 
+#include "runtime/core/display_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/display/mouse.h"
@@ -17,6 +19,9 @@
 WindowHandlers window_handlers;
 
 namespace {
+
+// -1 none, 0 hide, 1 show: written by the program thread, taken by the window thread.
+std::atomic<int32_t> visibility_request{-1};
 
 struct SpecialKey {
     int key;
@@ -104,6 +109,8 @@ void window_open(int argc, char** argv, const char* title, int width, int height
     glutInitWindowPosition(0, 0);
     if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) platform_exit(1);
     glutCreateWindow(title);
+    // A window hidden before it existed starts hidden.
+    window_visibility_apply();
     runtime_flags.window_exists.store(1);
     GLenum glew = glewInit();
     if (glew != GLEW_OK) alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
@@ -144,7 +151,24 @@ bool window_is_full_screen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
 void window_enter_full_screen() { glutFullScreen(); }
 void window_leave_full_screen() { glutLeaveFullScreen(); }
 void window_set_title(const char* title) { glutSetWindowTitle(title); }
-void window_show() { glutShowWindow(); }
 void window_set_cursor(int32_t constant) { glutSetCursor(constant); }
 void window_warp_pointer(int32_t x, int32_t y) { glutWarpPointer(x, y); }
-void window_hide() { glutHideWindow(); }
+
+void window_visibility_request(bool shown) { visibility_request.store(shown ? 1 : 0); }
+
+int32_t window_visibility_pending() { return visibility_request.load(); }
+
+void window_visibility_apply() {
+    int32_t request = visibility_request.exchange(-1);
+    if (request == -1 || !glutGetWindow()) return;
+    if (request == 0) {
+        glutHideWindow();
+        return;
+    }
+    glutShowWindow();
+    // The composer skips unchanged pages and the renderer unchanged frames: a window
+    // mapped again has lost its picture, so both start over.
+    display_state.frame_refresh_requested.store(1);
+    renderer_state.reshaped = 1;
+    glutPostRedisplay();
+}

@@ -58,9 +58,19 @@ bool window_is_full_screen();
 void window_enter_full_screen();
 void window_leave_full_screen();
 void window_set_title(const char* title);
-void window_show();
-void window_hide();
 // The pointer's shape over the window, a window-library cursor constant (101 hides it).
 void window_set_cursor(int32_t constant);
 // Moves the pointer to a pixel of the window.
 void window_warp_pointer(int32_t x, int32_t y);
+
+// The window's visibility. The program thread asks for it to be shown or hidden; the
+// window thread carries the request out in its redraw timer and right after creating the
+// window (so a window hidden before it exists starts hidden), because Xlib calls on the
+// window library's connection from the program thread would race with the event loop.
+// The hidden state itself is display_state.window_hidden, which the asker records.
+void window_visibility_request(bool shown);
+// Window thread: carries out the pending request. A window shown again gets a fresh
+// frame and is drawn again.
+void window_visibility_apply();
+// The request not carried out yet: -1 none, 0 hide, 1 show (tests).
+int32_t window_visibility_pending();

@@ -12,10 +12,12 @@
 #include "runtime/display/renderer.h"
 #include "runtime/display/window.h"
 #include "runtime/display/window_title.h"
+#include "runtime/files/host_queries.h"
 #include "runtime/input/key_events.h"
 #include "runtime/input/key_watch.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/seed_prompt.h"
+#include "runtime/input/line_input.h"
 #include "runtime/core/devices.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
@@ -109,6 +111,10 @@ void runtime_connect_subsystems() {
     // through memory blocks keep the frame composer off the memory it reads.
     math_state.ask_seed = ask_random_seed;
     memory_blocks.screen_mutex = &screen_lock();
+    // The host services show and hide the window through the display, and read the port
+    // of a network address with the line input's number reader.
+    host_state.handlers.window_visibility = window_visibility_request;
+    host_state.handlers.number_reader = [](const BasicString* text) { return text_value(text); };
 }
 
 void runtime_prepare(int argc, char** argv) {

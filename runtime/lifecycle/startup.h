@@ -24,7 +24,8 @@ int runtime_start(int argc, char** argv);
 
 // Connects the subsystems that report to each other through registered handlers: the
 // window's keys to the key translation, Alt+Enter to the window's presentation, the key
-// watch to the window. Part of runtime_prepare; tests that need the wiring call it.
+// watch to the window, the host services to the window's visibility and to the number
+// reader. Part of runtime_prepare; tests that need the wiring call it.
 void runtime_connect_subsystems();
 
 // Start-up in three stages so that tests can start from a clean runtime without

@@ -7,6 +7,7 @@
 // terminal nothing is changed and no console input ever arrives.
 
 #include <cstdint>
+#include <string>
 
 enum : int32_t {
     console_event_other = 0,  // something the terminal sent that is neither key nor mouse
@@ -59,3 +60,19 @@ void platform_console_restore();
 // Tests: the console reads this terminal instead of standard input (-1: standard input
 // again). The terminal must not be in raw mode.
 void platform_console_attach(int fd);
+
+// ---------------------------------------------------------------- the terminal's window
+// Output to the terminal the program was started from (its controlling terminal):
+// without one these have no effect.
+
+// True when the process has a controlling terminal.
+bool platform_console_present();
+// Sets the terminal window's title (UTF-8) with the terminal's title sequence. Control
+// characters are left out, so that the text cannot end the sequence or start another.
+void platform_console_set_title(const std::string& title);
+// Asks the terminal to show its window again (de-iconify) or to hide it (iconify).
+// Terminals that do not allow programs to do this ignore the request.
+void platform_console_show(bool show);
+// Tests: the terminal's window is the terminal open on fd (a pseudo-terminal, kept open
+// by the caller); -1 goes back to the controlling terminal.
+void platform_console_use(int fd);

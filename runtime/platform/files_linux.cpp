@@ -9,3 +9,8 @@ bool platform_file_exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
+PathKind platform_path_kind(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return PathKind::none;
+    return S_ISDIR(info.st_mode) ? PathKind::folder : PathKind::file;
+}

@@ -1,6 +1,6 @@
 #pragma once
-// Host services: the running executable, threads, the end of the process and the
-// printer.
+// Host services: the running executable, threads, the end of the process, the
+// process environment and the printer.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,22 @@ bool platform_start_thread(void (*body)());
 // Ends the process with the exit code at once: what was written is flushed, no static
 // destructor runs under the other threads, and message-box processes die with it.
 [[noreturn]] void platform_exit(int code);
+
+// ---------------------------------------------------------------- environment
+
+// The process environment's entries ("NAME=value"), in the order the system keeps them.
+// The environment is changed only by the program thread.
+int64_t platform_environment_count();
+// The entry at a 0-based index; "" beyond the last one.
+std::string platform_environment_entry(int64_t index);
+// The value of a variable; false when it is not set.
+bool platform_environment_get(const std::string& name, std::string& value);
+// Sets a variable, or removes it; false when the name cannot be a variable's (empty,
+// or holding "=").
+bool platform_environment_set(const std::string& name, const std::string& value);
+bool platform_environment_remove(const std::string& name);
+
+// ---------------------------------------------------------------- printer
 
 // Prints a page of 32-bit pixels (0xAARRGGBB, alpha ignored). On Linux the page becomes
 // a PNG file in the printouts folder and is handed to the `lp` spooler when PATH has

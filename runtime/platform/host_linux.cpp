@@ -1,4 +1,5 @@
-// Host services on Linux: /proc for the executable, std::thread, _exit.
+// Host services on Linux: /proc for the executable, std::thread, _exit, the C library's
+// environment (environ, getenv, setenv, unsetenv).
 
 #include "runtime/platform/host.h"
 
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 std::string platform_executable_path() {
@@ -36,3 +38,43 @@ bool platform_start_thread(void (*body)()) {
     _exit(code);
 }
 
+
+// ---------------------------------------------------------------- environment
+
+int64_t platform_environment_count() {
+    int64_t count = 0;
+    if (environ) {
+        while (environ[count]) ++count;
+    }
+    return count;
+}
+
+std::string platform_environment_entry(int64_t index) {
+    if (index < 0 || index >= platform_environment_count()) return "";
+    return environ[index];
+}
+
+bool platform_environment_get(const std::string& name, std::string& value) {
+    const char* found = std::getenv(name.c_str());
+    if (!found) return false;
+    value = found;
+    return true;
+}
+
+namespace {
+
+bool acceptable_name(const std::string& name) {
+    return !name.empty() && name.find('=') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+bool platform_environment_set(const std::string& name, const std::string& value) {
+    if (!acceptable_name(name)) return false;
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+bool platform_environment_remove(const std::string& name) {
+    if (!acceptable_name(name)) return false;
+    return unsetenv(name.c_str()) == 0;
+}

@@ -77,4 +77,32 @@ TEST_F(WindowTest, CloseButtonLeavesTheWindowOpenAndRequestsClose) {
     EXPECT_TRUE(compose_and_render());
 }
 
+TEST_F(WindowTest, HiddenWindowIsUnmappedAndShowsItsPictureAgain) {
+    Display* d = test_display();
+    Window w = program_window();
+    auto map_state = [d, w] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(d, w, &a) ? a.map_state : -1;
+    };
+    set_cell(10, 5, 'H', 0x0E);
+    ASSERT_TRUE(compose_and_render());
+
+    // The program thread only asks; the window thread's timer carries it out.
+    display_state.window_hidden = 1;
+    window_visibility_request(false);
+    EXPECT_EQ(window_visibility_pending(), 0);
+    EXPECT_TRUE(pump_until([&] { return map_state() == IsUnmapped; }));
+    EXPECT_EQ(window_visibility_pending(), -1);
+
+    display_state.window_hidden = 0;
+    window_visibility_request(true);
+    EXPECT_TRUE(pump_until([&] { return map_state() == IsViewable; }));
+    // The page did not change, yet a fresh frame is drawn into the window mapped again.
+    EXPECT_EQ(display_state.frame_refresh_requested.load(), 1);
+    ASSERT_TRUE(compose_and_render());
+    WindowPixels grabbed;
+    ASSERT_TRUE(grab_window(d, w, grabbed));
+    EXPECT_EQ(decode_text_screen(grabbed).at(10, 5).character, 'H');
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include "runtime/display/fullscreen.h"
 #include "runtime/display/mouse.h"
 #include "runtime/legacy/legacy.h"
+#include "runtime/display/window.h"
+#include "runtime/files/host_queries.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/lifecycle/startup.h"
 
@@ -100,6 +102,18 @@ TEST_F(Wiring, MouseDriverInterruptHidesAndShowsThePointer) {
     EXPECT_EQ(mouse_state.cursor_request.load(), mouse_state.pointer_style.load());
     runtime_flags.window_exists = 0;
     mouse_state.cursor_request = -1;
+}
+
+TEST_F(Wiring, HostServicesReachTheWindowAndTheNumberReader) {
+    display_state.window_hidden = 0;
+    window_hide();
+    EXPECT_EQ(display_state.window_hidden.load(), 1);
+    EXPECT_EQ(window_visibility_pending(), 0);
+    window_show();
+    EXPECT_EQ(window_hidden(), 0);
+    EXPECT_EQ(window_visibility_pending(), 1);
+    ASSERT_NE(host_state.handlers.number_reader, nullptr);
+    EXPECT_EQ(host_state.handlers.number_reader(string_from_zstr("&H50 rest")), 80.0L);
 }
 
 }  // namespace
