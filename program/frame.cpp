@@ -178,4 +178,3 @@ void program_prologue() {
     }
 }
 
-void chain_handover_check() {}

@@ -11,6 +11,7 @@
 #include "runtime/display/renderer.h"
 #include "runtime/display/window.h"
 #include "runtime/display/window_title.h"
+#include "runtime/files/files.h"
 #include "runtime/input/key_events.h"
 #include "runtime/input/key_watch.h"
 #include "runtime/input/keyboard.h"
@@ -114,6 +115,10 @@ void runtime_connect_subsystems() {
     window_handlers.pause_key = key_window_event;
     window_handlers.window_known = [](uint64_t window) { key_watch_start(window); };
     key_state.alt_enter.store(fullscreen_alt_enter);
+    // INPUT$ without a file number takes keys as INKEY$ does; the file layer's hooks in
+    // the string store, the print functions and the end of the process.
+    files_state.keyboard_key = inkey;
+    files_connect();
 }
 
 void runtime_prepare(int argc, char** argv) {
