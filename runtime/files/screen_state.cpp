@@ -306,8 +306,14 @@ bool read_rest(Reader& in, const ImageRecord& first, Rest& rest) {
     return tag == tag_end;
 }
 
-// Applies the checked rest; false when the screen could not take it.
+// Applies the checked rest; false when the screen could not take it. The page selection
+// goes first: selecting a page resets its colours and print region, which the pages'
+// own print states then bring back.
 bool apply_rest(const Rest& rest) {
+    if (rest.has_selection) {
+        screen_statement(0, rest.active, rest.visible, screen_given_active | screen_given_visible);
+        if (error_pending()) return false;
+    }
     for (const PageData& p : rest.pages) {
         int32_t slot = ensure_page(p.page);
         if (!slot || error_pending()) return false;
@@ -316,10 +322,6 @@ bool apply_rest(const Rest& rest) {
         if (page_bytes(r) != page_bytes(image_record(image_table.page_table[0]))) return false;
         std::memcpy(r.pixels, p.pixels, page_bytes(r));
         decode_record(p.record, r);
-    }
-    if (rest.has_selection) {
-        screen_statement(0, rest.active, rest.visible, screen_given_active | screen_given_visible);
-        if (error_pending()) return false;
     }
     if (rest.palette) {
         ScreenLock guard(screen_lock());
