@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps
   clang libclang-rt-14-dev
+  # installing and packaging
+  dpkg-dev desktop-file-utils man-db
 )
 
 missing=()

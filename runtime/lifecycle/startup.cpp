@@ -164,9 +164,12 @@ void runtime_prepare(int argc, char** argv) {
 }
 
 void runtime_start_threads() {
+    // The composer is announced before the program starts: a program that waits for a
+    // frame right away must leave the composing to the housekeeping thread, never do it
+    // at the same time on its own thread.
+    runtime_flags.display_thread_started.store(1);
     if (program_thread_body) platform_start_thread(program_thread_body);
     if (timer_thread_body_entry) platform_start_thread(timer_thread_body_entry);
-    runtime_flags.display_thread_started.store(1);
     platform_start_thread(housekeeping_thread_body);
 }
 

@@ -338,12 +338,16 @@ bool run_command(Output& o, uint32_t code, bool last, int32_t newline) {
         return false;
     case 9:
         if (is_proportional(d)) return skip_to_pixel_stop(o, 64);
-        // Spaces up to the next column 9, 17, 25, ...; at least one. The tab stops where
-        // the line ends or is held.
+        // Spaces up to the next column 9, 17, 25, ...; at least one. A tab that passes
+        // the right edge goes on at the start of the next row up to its stop there. Only
+        // its final space (the one printed at a multiple of eight) can hold the line. A
+        // page narrower than eight columns has no stop on the next row: there the tab
+        // ends with the line.
         for (;;) {
-            int32_t before = d.cursor_column;
-            if (print_character(o, ' ', last, newline)) return true;
-            if (d.wrap_pending || before % 8 == 0) return false;
+            const bool final_space = d.cursor_column % 8 == 0;
+            const bool ended = print_character(o, ' ', last && final_space, newline);
+            if (final_space || d.wrap_pending) return ended;
+            if (ended && last_column(d) < 8) return true;
         }
     case 7: {
         // The pause must not hold up the frame composer.

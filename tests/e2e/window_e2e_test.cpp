@@ -75,6 +75,10 @@ TEST_F(WindowOfAProgram, PauseHoldsTheProgramAndTheNextKeyOnlyResumesIt) {
     boot[2] = "boot:";
     ASSERT_EQ(program.wait_for_screen(boot), boot);
     press_key(d_, program.window(), "Pause");
+    // Pause arrives on the key watch's own connection, the next key on the window's: a
+    // person's next key comes long after, and so does the test's (a slow build, such as
+    // one with ThreadSanitizer, could otherwise take the key before the Pause).
+    pause_ms(300);
     // The key after Pause resumes the program and goes no further.
     program.type("7");
     pause_ms(300);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "runtime/platform/host.h"
@@ -57,6 +59,28 @@ INSTANTIATE_TEST_SUITE_P(Buttons, RealMessageBox,
                          [](const ::testing::TestParamInfo<BoxCase>& info) {
                              return std::string(info.param.flags & box_yes_no ? "YesNo" : "Ok") + info.param.key;
                          });
+
+// A box that cannot be shown at all (here its process finds no display) is not lost:
+// its title and text go to standard error, and the answer says the box failed.
+TEST(UnshownMessageBox, WritesTitleAndTextToStandardError) {
+    platform_use_headless(false);
+    const char* display = std::getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    setenv("DISPLAY", ":4711", 1);
+    ::testing::internal::CaptureStderr();
+    int answer = platform_message_box("Line: 9 (in main module)\nOverflow\nContinue?", "Unhandled Error #6 - demo",
+                                      box_system_modal | box_yes_no);
+    std::string written = ::testing::internal::GetCapturedStderr();
+    if (display) {
+        setenv("DISPLAY", saved.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
+    EXPECT_EQ(answer, box_failed);
+    EXPECT_NE(written.find("Unhandled Error #6 - demo\nLine: 9 (in main module)\nOverflow\nContinue?\n"),
+              std::string::npos)
+        << written;
+}
 
 TEST(HeadlessMessageBox, RecordsAndAnswersAsScripted) {
     platform_use_headless(true);

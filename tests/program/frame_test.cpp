@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,9 @@ namespace {
 class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Earlier tests leave threads behind (timer, housekeeping): a death test's child
+        // starts afresh instead of being forked from a process with threads.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         runtime_flags_reset();
         platform_use_headless(true);
         traps_reset();
@@ -119,6 +125,49 @@ void handler_one(int64_t argument) {
 }
 void handler_two(int64_t argument) { handler_calls.push_back(static_cast<int>(argument)); }
 const TrapHandler handlers[] = {nullptr, handler_one, handler_two};
+
+// The floating-point signal only records division by zero; the box comes from the
+// statement check, outside the handler, and ends the process with 0.
+TEST_F(Frame, FloatingPointSignalIsRecordedAndReportedByTheStatementCheck) {
+    EXPECT_EXIT(
+        {
+            program_prologue();
+            std::raise(SIGFPE);
+            // Back from the handler: nothing shown yet, the error recorded.
+            std::fprintf(stderr, "handler returned, %zu boxes, error %d\n", headless_platform.boxes.size(),
+                         runtime_flags.pending_error.load());
+            frame_after_statement(30);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0),
+        "handler returned, 0 boxes, error 11(.|\n)*\\[message box\\] Critical Error: Division by zero");
+}
+
+// An integer division by zero in machine code, where the processor faults (written in
+// assembly so that no sanitizer steps in first).
+void divide_by_zero_in_the_processor() {
+    int dividend = 1;
+    int divisor = 0;
+    asm volatile("cltd\n\tidivl %1" : "+a"(dividend) : "r"(divisor) : "edx");
+}
+
+// A division by zero the processor faults on cannot go on after the handler: its thread
+// waits there while another thread (the housekeeping thread) reports the error.
+TEST_F(Frame, ProcessorDivisionFaultIsReportedByAnotherThread) {
+    EXPECT_EXIT(
+        {
+            program_prologue();
+            std::thread([] {
+                for (;;) {
+                    if (runtime_flags.pending_error.load() != 0) report_critical_error();
+                    platform_sleep_ms(5);
+                }
+            }).detach();
+            divide_by_zero_in_the_processor();
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "\\[message box\\] Critical Error: Division by zero");
+}
 
 TEST_F(Frame, KeyTrapsRescanFromTheFirstEntryAndNeverReenterThemselves) {
     handler_calls.clear();

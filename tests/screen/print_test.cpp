@@ -85,6 +85,49 @@ TEST_F(PrintTest, TabMovesToTheNextColumnOfEight) {
     EXPECT_EQ(dest().cursor_row, 1);
 }
 
+// A tab that passes the right edge of a page whose width is not a multiple of eight goes
+// on printing spaces on the next row up to its next tab stop.
+TEST_F(PrintTest, TabPastTheRightEdgeGoesOnToTheNextStop) {
+    struct Case {
+        int32_t width;  // columns of a text image, or pixels of a mode 13 image (font 8)
+        bool text;
+        int32_t from;
+        const char* printed;
+        int32_t row, column;    // the cursor afterwards
+        const char* row1_tail;  // text images: row 1 from the tab's column on
+        const char* row2_head;  // and the start of row 2 (marked 'b' before)
+    };
+    const Case cases[] = {
+        {50, true, 49, "\t", 2, 9, "  ", "        b"},
+        {50, true, 49, "\tX", 2, 10, "  ", "        Xb"},
+        {50, true, 41, "\t", 1, 49, "        aa", "bb"},
+        {96, false, 9, "\t", 2, 9, "", ""},  // 12 columns of 8 pixels
+        {96, false, 9, "\tX", 2, 10, "", ""},
+        // The control case: 80 is a multiple of eight, the stop is the edge itself.
+        {80, true, 75, "\tX", 2, 2, "      ", "Xb"},
+        // No stop on a row of five columns: the tab ends with the line.
+        {5, true, 4, "\t", 2, 1, "  ", "bbbbb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << (c.text ? " columns, from " : " pixels, from ") << c.from
+                                          << (c.printed[1] ? " tab and X" : " tab"));
+        screen_reset_for_tests();
+        int32_t image = c.text ? image_new(c.width, 5, 0, true) : image_new(c.width, 40, 13, true);
+        dest_set(image);
+        if (c.text) mark_rows();
+        cursor_at(1, c.from);
+        print(c.printed, 0);
+        EXPECT_EQ(take_error(), 0);
+        EXPECT_EQ(dest().cursor_row, c.row);
+        EXPECT_EQ(dest().cursor_column, c.column);
+        EXPECT_EQ(dest().wrap_pending, 0);
+        if (c.text) {
+            EXPECT_EQ(row_text(1).substr(c.from - 1), c.row1_tail);
+            EXPECT_EQ(row_text(2).substr(0, std::string(c.row2_head).size()), c.row2_head);
+        }
+    }
+}
+
 TEST_F(PrintTest, ControlCharactersAsCommandsOrGlyphs) {
     const std::string codes = {7, 9, 10, 13, 28, 29, 30, 31};
     print_state.bell_ms = 0;

@@ -96,6 +96,19 @@ void press_key(Display* d, Window w, const std::string& keysym_name, const std::
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void hold_key(Display* d, Window w, const std::string& keysym_name, int ms) {
+    if (w) {
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+    }
+    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name.c_str()));
+    XTestFakeKeyEvent(d, code, True, 0);
+    XSync(d, False);
+    pause_ms(ms);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XSync(d, False);
+}
+
 void send_close_request(Display* d, Window w) {
     XEvent e{};
     e.xclient.type = ClientMessage;

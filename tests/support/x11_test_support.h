@@ -23,6 +23,10 @@ Window wait_for_window_titled(Display* d, const std::string& title, int timeout_
 void press_key(Display* d, Window w, const std::string& keysym_name,
                const std::vector<std::string>& modifiers = {});
 
+// Gives the window the input focus and holds the key down for `ms` milliseconds, long
+// enough for the server's auto-repeat, then releases it.
+void hold_key(Display* d, Window w, const std::string& keysym_name, int ms);
+
 // Sleeps a little while keeping the connection's event queue drained.
 void pause_ms(int ms);
 
