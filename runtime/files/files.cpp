@@ -332,7 +332,7 @@ void files_reset() {
 
 void files_connect() {
     string_field_hooks.unbind = field_unbind_string;
-    string_field_hooks.written = field_write_through;
+    string_store.field_written = field_write_through;
     print_tabs.file_column = tab_file_column;
     platform_set_exit_flush(flush_at_exit);
 }

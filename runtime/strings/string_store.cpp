@@ -440,10 +440,6 @@ void string_unbind_field(BasicString* s) {
     }
 }
 
-void string_field_written(BasicString* s) {
-    if (s->field_binding && string_field_hooks.written) string_field_hooks.written(s);
-}
-
 void string_free(BasicString* s) {
     if (s == string_store.pending_view) {
         string_store.pending_view = nullptr;
@@ -594,8 +590,10 @@ void string_store_reset() {
     release_structures();
     StringStore& st = string_store;
     void (*before_critical)(int32_t) = st.before_critical;
+    void (*field_written)(BasicString*) = st.field_written;
     st = StringStore{};
     st.before_critical = before_critical;
+    st.field_written = field_written;
     shared_empty_string = nullptr;
     shared_blank_string = nullptr;
 

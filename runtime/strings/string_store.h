@@ -72,6 +72,9 @@ struct StringStore {
     bool refuse_allocations = false;
     // Tests: called with the code just before a critical error ends the process.
     void (*before_critical)(int32_t code) = nullptr;
+    // LSET and RSET hand a destination bound to a file field to this handler, which writes
+    // it through to the record buffer; the file layer sets it at start-up.
+    void (*field_written)(BasicString* s) = nullptr;
 };
 extern StringStore string_store;
 
@@ -90,16 +93,12 @@ uint32_t conventional_top_mark();
 void conventional_restore_top_mark(uint32_t mark);
 
 // Strings bound to a field of a file's record buffer (FIELD) belong to the file layer,
-// which sits above the store: it fills these in when it binds its first string.
+// which sits above the store: it sets this when it binds its first string.
 struct StringFieldHooks {
-    void (*unbind)(BasicString* s) = nullptr;   // the bound string is being freed
-    void (*written)(BasicString* s) = nullptr;  // LSET or RSET has written its characters
+    void (*unbind)(BasicString* s) = nullptr;  // the bound string is being freed
 };
 extern StringFieldHooks string_field_hooks;
 
 // string_free unbinds a bound string here first: the file forgets it and its binding
 // record is freed.
 void string_unbind_field(BasicString* s);
-// LSET and RSET call this after writing a string's characters: a string bound to a file
-// field writes them through to the file's record buffer.
-void string_field_written(BasicString* s);

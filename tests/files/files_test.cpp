@@ -21,7 +21,7 @@ void lset(BasicString* s, const std::string& value) {
     for (int32_t i = 0; i < s->length; ++i) {
         s->chars[i] = static_cast<uint8_t>(static_cast<size_t>(i) < value.size() ? value[static_cast<size_t>(i)] : ' ');
     }
-    string_field_written(s);
+    if (s->field_binding) string_store.field_written(s);
 }
 
 std::string line_input(int32_t number) {
