@@ -286,7 +286,8 @@ bool sequential_write(int32_t index, const uint8_t* data, size_t n) {
         r.position += static_cast<int64_t>(n);
         return true;
     }
-    if (r.io.size() != f.buffer_size) r.io.resize(f.buffer_size);
+    // The buffer takes its size when it is empty (tests make it small).
+    if (r.io.size() != f.buffer_size && r.io_fill == 0) r.io.resize(f.buffer_size);
     if (r.io_fill + n > r.io.size()) {
         if (!flush_record(index)) return false;
         if (n >= r.io.size()) {
