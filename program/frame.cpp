@@ -181,4 +181,3 @@ void program_prologue() {
     }
 }
 
-void chain_handover_check() {}

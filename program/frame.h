@@ -40,8 +40,9 @@ void register_program(void (*program_body)());
 // The prologue before the program's variables are made: the floating-point signal
 // handler, the statement mark and the scope lock.
 void program_prologue();
-// After the variables: a program started to take over from another one reads the
-// hand-over file here. Chaining is not part of this runtime yet, so it returns at once.
+// After the variables: a program started to take over from another one (its command
+// line ends with the hand-over suffix) takes the folder and the screen from the
+// hand-over file here, deletes the file and drops the suffix (program/chain.cpp).
 void chain_handover_check();
 
 inline bool check_is_pending() {

@@ -12,7 +12,9 @@ std::string command_argument_text(int32_t index) {
 }
 
 [[noreturn]] void park_program_thread() {
-    runtime_flags.stopped_threads.fetch_or(1, std::memory_order_relaxed);
+    // Release: the exit sequence, which acquires this bit, then sees everything the
+    // program thread wrote (it closes the program's files).
+    runtime_flags.stopped_threads.fetch_or(1, std::memory_order_release);
     while (!runtime_flags.exit_requested.load(std::memory_order_relaxed)) platform_sleep_ms(16);
     for (;;) platform_sleep_ms(16);
 }

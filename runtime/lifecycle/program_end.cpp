@@ -18,7 +18,7 @@
     runtime_flags.exit_requested.store(1, std::memory_order_relaxed);
     // A program thread between statements reaches statement_check and parks.
     runtime_flags.check_pending.store(1, std::memory_order_relaxed);
-    while (runtime_flags.stopped_threads.load(std::memory_order_relaxed) != 3) platform_sleep_ms(16);
+    while (runtime_flags.stopped_threads.load(std::memory_order_acquire) != 3) platform_sleep_ms(16);
     printer_flush_if_dirty();
     close_all_files();
     platform_exit(0);

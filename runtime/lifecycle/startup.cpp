@@ -13,6 +13,7 @@
 #include "runtime/display/window.h"
 #include "runtime/display/window_title.h"
 #include "runtime/files/host_queries.h"
+#include "runtime/files/files.h"
 #include "runtime/input/key_events.h"
 #include "runtime/input/key_watch.h"
 #include "runtime/input/keyboard.h"
@@ -115,6 +116,10 @@ void runtime_connect_subsystems() {
     // of a network address with the line input's number reader.
     host_state.handlers.window_visibility = window_visibility_request;
     host_state.handlers.number_reader = [](const BasicString* text) { return text_value(text); };
+    // INPUT$ without a file number takes keys as INKEY$ does; the file layer's hooks in
+    // the string store, the print functions and the end of the process.
+    files_state.keyboard_key = inkey;
+    files_connect();
 }
 
 void runtime_prepare(int argc, char** argv) {

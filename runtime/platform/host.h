@@ -12,6 +12,9 @@ bool platform_start_thread(void (*body)());
 // Ends the process with the exit code at once: what was written is flushed, no static
 // destructor runs under the other threads, and message-box processes die with it.
 [[noreturn]] void platform_exit(int code);
+// A function platform_exit runs first, once, on whichever thread ends the process: the
+// file layer writes out what its buffers still hold.
+void platform_set_exit_flush(void (*flush)());
 
 // ---------------------------------------------------------------- environment
 

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -28,7 +29,14 @@ bool platform_start_thread(void (*body)()) {
     }
 }
 
+namespace {
+std::atomic<void (*)()> exit_flush{nullptr};
+}  // namespace
+
+void platform_set_exit_flush(void (*flush)()) { exit_flush.store(flush); }
+
 [[noreturn]] void platform_exit(int code) {
+    if (void (*flush)() = exit_flush.exchange(nullptr)) flush();
     // Other threads keep running until the process is gone, so no static destructor may
     // run under them: flush what was written and leave at once. Message boxes drawn by
     // child processes die with us (see the fork handler below).

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "runtime/screen/printer.h"
+#include "runtime/screen/print_tabs.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/lists.h"
@@ -496,6 +497,7 @@ void print_engine_reset() {
     print_state.printer_page.store(0);
     print_state.printer_page_dirty.store(0);
     print_state.printer_last_use.store(0.0);
+    print_tabs_reset();
 }
 
 // ---------------------------------------------------------------- printing

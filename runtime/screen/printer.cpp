@@ -113,8 +113,7 @@ int32_t printer_page_slot() {
     return slot;
 }
 
-void printer_print(const BasicString* text, int32_t newline) {
-    if (error_pending()) return;
+int32_t printer_begin_use() {
     // Wait while the housekeeping thread hands the page over; raising printer_active
     // first and then looking at printer_busy keeps the two apart (the hand-over does
     // the same the other way round).
@@ -124,32 +123,39 @@ void printer_print(const BasicString* text, int32_t newline) {
         if (print_state.printer_busy.load() == 0) break;
         print_state.printer_active.store(0);
     }
-    int32_t previous = image_table.dest_image;
     int32_t slot;
     {
         ScreenLock guard(screen_lock());
         slot = printer_page_slot();
     }
-    if (slot) {
-        select_destination(slot);
-    } else {
-        int32_t handle = image_new(640, 960, 13, true);
-        if (handle < -1) {
-            print_state.printer_page.store(handle);
-            select_destination(-handle);
-            clear_screen(0, 15, clear_screen_given_colour);
-            set_font(16, handle, true);
-            set_colours(0, 15, 0, colours_given_fore | colours_given_back);
-            set_print_region(1, 60, 1);
-        }
+    if (slot) return slot;
+    int32_t previous = image_table.dest_image;
+    int32_t handle = image_new(640, 960, 13, true);
+    if (handle < -1) {
+        print_state.printer_page.store(handle);
+        select_destination(-handle);
+        clear_screen(0, 15, clear_screen_given_colour);
+        set_font(16, handle, true);
+        set_colours(0, 15, 0, colours_given_fore | colours_given_back);
+        set_print_region(1, 60, 1);
+        restore_destination(previous);
     }
-    if (!error_pending() && printer_page_slot()) {
+    return error_pending() ? 0 : printer_page_slot();
+}
+
+void printer_end_use() { print_state.printer_active.store(0); }
+
+void printer_print(const BasicString* text, int32_t newline) {
+    if (error_pending()) return;
+    int32_t previous = image_table.dest_image;
+    if (int32_t slot = printer_begin_use()) {
+        select_destination(slot);
         print_state.printer_page_dirty.store(1);
         print_state.printer_last_use.store(printer_clock());
         print_text(text, newline);
     }
     restore_destination(previous);
-    print_state.printer_active.store(0);
+    printer_end_use();
     printer_deliver_pages();
 }
 

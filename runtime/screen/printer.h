@@ -55,6 +55,12 @@ struct BasicString;
 // The printer statement: the text on the printer page (made on first use), which is
 // handed to the printer when a line passes its last row or on a form feed.
 void printer_print(const BasicString* text, int32_t newline);
+// The printer page for a statement that prints on it or measures it: waits while the
+// housekeeping thread hands the page over, then keeps it away until printer_end_use.
+// Makes the page (blank, not yet counted as output) when there is none. Returns its
+// slot, 0 when it could not be made; printer_end_use is due either way.
+int32_t printer_begin_use();
+void printer_end_use();
 // The printer head's column; n must be 0..3.
 int32_t printer_position(int32_t n);
 // The slot of the printer page when it still exists, else 0 (screen lock held).

@@ -430,7 +430,15 @@ BasicString* string_make_temporary(BasicString* s) {
 
 // ---------------------------------------------------------------- freeing and assignment
 
-void string_unbind_field(BasicString*) {}
+StringFieldHooks string_field_hooks;
+
+void string_unbind_field(BasicString* s) {
+    if (string_field_hooks.unbind) {
+        string_field_hooks.unbind(s);
+    } else {
+        s->field_binding = nullptr;
+    }
+}
 
 void string_free(BasicString* s) {
     if (s == string_store.pending_view) {

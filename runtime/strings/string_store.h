@@ -92,6 +92,13 @@ std::string string_store_check_words(const BasicString* s);
 uint32_t conventional_top_mark();
 void conventional_restore_top_mark(uint32_t mark);
 
-// The place where a string bound to a file field is unbound before it is freed. File
-// fields are not built yet: it does nothing.
+// Strings bound to a field of a file's record buffer (FIELD) belong to the file layer,
+// which sits above the store: it sets this when it binds its first string.
+struct StringFieldHooks {
+    void (*unbind)(BasicString* s) = nullptr;  // the bound string is being freed
+};
+extern StringFieldHooks string_field_hooks;
+
+// string_free unbinds a bound string here first: the file forgets it and its binding
+// record is freed.
 void string_unbind_field(BasicString* s);

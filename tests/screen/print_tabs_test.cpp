@@ -1,0 +1,142 @@
+// TAB, SPC and SCREEN: the Part's worked cases as tables, the printer page, files (through
+// the file layer's column hook), and glyphs read back from pixel pages.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "print_fixture.h"
+#include "runtime/core/errors.h"
+#include "runtime/screen/fonts.h"
+#include "runtime/screen/print_tabs.h"
+#include "runtime/screen/printer.h"
+
+namespace {
+
+std::string text_of(const BasicString* s) {
+    return s->length ? std::string(reinterpret_cast<const char*>(s->chars), static_cast<size_t>(s->length)) : "";
+}
+
+std::string spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+class PrintTabsTest : public PrintTest {
+protected:
+    void SetUp() override {
+        PrintTest::SetUp();
+        string_store_reset();
+        strings_create_shared();
+        print_tabs.file_column = nullptr;
+    }
+    void TearDown() override {
+        print_tabs_reset();
+        print_tabs.file_column = nullptr;
+        PrintTest::TearDown();
+    }
+};
+
+struct Case {
+    int32_t cursor_column;
+    int32_t argument;
+    std::string result;
+};
+
+TEST_F(PrintTabsTest, TabOnATextPage) {
+    const Case cases[] = {
+        {1, 10, spaces(9)},        {20, 10, "\r" + spaces(9)}, {1, 0, ""},  {5, -5, "\r"},
+        {1, 90, spaces(9)},        {10, 10, ""},               {1, 80, spaces(79)},
+    };
+    for (const Case& c : cases) {
+        cursor_at(1, c.cursor_column);
+        EXPECT_EQ(text_of(tab_function(c.argument)), c.result) << c.cursor_column << " " << c.argument;
+    }
+    for (int32_t bad : {32768, -32769}) {
+        EXPECT_EQ(text_of(tab_function(bad)), "");
+        EXPECT_EQ(take_error(), error_number(ErrorCode::overflow));
+    }
+}
+
+TEST_F(PrintTabsTest, SpcOnATextPage) {
+    const Case cases[] = {
+        {75, 10, "\r" + spaces(4)}, {1, -3, ""}, {1, 85, spaces(5)}, {75, 6, spaces(6)}, {1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        cursor_at(1, c.cursor_column);
+        EXPECT_EQ(text_of(space_function(c.argument)), c.result) << c.cursor_column << " " << c.argument;
+    }
+    space_function(40000);
+    EXPECT_EQ(take_error(), error_number(ErrorCode::overflow));
+}
+
+TEST_F(PrintTabsTest, PixelPagesCountFontCells) {
+    screen_statement(12, 0, 0, screen_given_mode);  // 640 pixels: 80 cells of 8
+    cursor_at(1, 11);
+    EXPECT_EQ(text_of(tab_function(15)), spaces(4));
+    cursor_at(1, 78);
+    EXPECT_EQ(text_of(space_function(5)), "\r" + spaces(2));
+}
+
+TEST_F(PrintTabsTest, FilesAreMeasuredByTheirColumn) {
+    print_tabs.file_column = [](int32_t number) -> int64_t { return number == 1 ? 1 : number == 2 ? 8 : number == 3 ? 0 : -1; };
+    print_tabs.print_target = 2;
+    const std::pair<int32_t, std::string> cases[] = {
+        {1, spaces(4)}, {2, "\r\n" + spaces(4)}, {9, spaces(4)},
+    };
+    for (const auto& [number, result] : cases) {
+        print_tabs.print_file_number = number;
+        EXPECT_EQ(text_of(tab_function(5)), result) << number;
+    }
+    // The screen device is measured as the screen; SPC never measures a file.
+    print_tabs.print_file_number = 3;
+    cursor_at(1, 20);
+    EXPECT_EQ(text_of(tab_function(5)), "\r" + spaces(4));
+    EXPECT_EQ(text_of(space_function(100)), spaces(100));
+}
+
+TEST_F(PrintTabsTest, PrinterPageIsMeasuredAndNotPrinted) {
+    print_tabs.printing_to_printer = 1;
+    int32_t before = image_table.dest_image;
+    EXPECT_EQ(text_of(tab_function(5)), spaces(4));
+    EXPECT_NE(print_state.printer_page.load(), 0);
+    EXPECT_EQ(print_state.printer_page_dirty.load(), 0);
+    EXPECT_EQ(print_state.printer_active.load(), 0);
+    EXPECT_EQ(image_table.dest_image, before);
+}
+
+TEST_F(PrintTabsTest, ScreenReadsTextCells) {
+    EXPECT_EQ(screen_read(1, 1, 0, false), 32u);
+    EXPECT_EQ(screen_read(1, 1, 1, true), 7u);
+    cursor_at(3, 5);
+    set_colours(14, 1, 0, colours_given_fore | colours_given_back);
+    print("Hi", 0);
+    EXPECT_EQ(screen_read(3, 6, 0, true), static_cast<uint32_t>('i'));
+    EXPECT_EQ(screen_read(3, 6, 1, true), 0x1Eu);
+    for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 81}}) {
+        EXPECT_EQ(screen_read(row, column, 0, false), 0u);
+        EXPECT_EQ(take_error(), error_number(ErrorCode::illegal_function_call));
+    }
+}
+
+TEST_F(PrintTabsTest, ScreenRecognisesGlyphsOnPixelPages) {
+    for (int32_t font : {16, 14, 8}) {
+        screen_statement(12, 0, 0, screen_given_mode);
+        set_font(font, 0, false);
+        cursor_at(2, 3);
+        set_colours(14, 0, 0, colours_given_fore);
+        print("A", 0);
+        EXPECT_EQ(screen_read(2, 3, 0, false), 65u) << font;
+        EXPECT_EQ(screen_read(2, 3, 1, true), 14u) << font;
+        EXPECT_EQ(screen_read(2, 4, 0, false), 32u) << font;
+        EXPECT_EQ(screen_read(2, 4, 1, true), 1u) << font;
+    }
+    // A cell whose pixels are no glyph.
+    ImageRecord& d = dest();
+    d.pixels[0] = 3;
+    EXPECT_EQ(screen_read(1, 1, 0, false), 32u);
+    EXPECT_EQ(screen_read(1, 1, 1, true), 0u);
+    // Double-width fonts are not read back.
+    set_font(17, 0, false);
+    screen_read(1, 1, 0, false);
+    EXPECT_EQ(take_error(), error_number(ErrorCode::illegal_function_call));
+}
+
+}  // namespace
