@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
@@ -17,6 +18,7 @@
 #include "runtime/screen/colours.h"
 #include "runtime/screen/screen_lock.h"
 #include "runtime/strings/basic_string.h"
+#include "runtime/graphics/fill_words.h"
 
 namespace {
 
@@ -35,6 +37,95 @@ uint8_t begin_fill(const ImageRecord& d) {
     return w.stamp;
 }
 
+// Sixteen pixels or visited bytes at a time: the scans of a fill test whole runs of a row
+// with a few vector compares (GCC's vector types, so any target builds them).
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
+template <typename V>
+V load16(const void* at) {
+    V v;
+    std::memcpy(&v, at, 16);
+    return v;
+}
+
+// Whether any lane of a compare result is set, and whether all are.
+template <typename V>
+bool any_lane(V mask) {
+    uint64_t halves[2];
+    std::memcpy(halves, &mask, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+template <typename V>
+bool all_lanes(V mask) {
+    uint64_t halves[2];
+    std::memcpy(halves, &mask, 16);
+    return (halves[0] & halves[1]) == ~uint64_t{0};
+}
+
+// One row of a fill: its pixels and its visited bytes. A pixel is open while it is not
+// visited by this fill and not of the border colour. Indexed pixels are compared cut to
+// the colour mask; 32-bit ones as they are.
+template <typename Pixel>
+struct FillRow {
+    const Pixel* pixels;
+    uint8_t* visited;
+    Pixel border, mask;
+    uint8_t stamp;
+
+    Pixel colour(int32_t x) const {
+        if constexpr (sizeof(Pixel) == 1) return Pixel(pixels[x] & mask);
+        return pixels[x];
+    }
+    bool open(int32_t x) const { return visited[x] != stamp && colour(x) != border; }
+
+    // Of the sixteen pixels from x, lanes set where the colour is the border colour.
+    auto border_lanes(int32_t x) const {
+        if constexpr (sizeof(Pixel) == 1) {
+            return (load16<Bytes16>(pixels + x) & mask) == border;
+        } else {
+            return load16<Words4>(pixels + x) == border;
+        }
+    }
+    // The sixteen pixels from x: every one open, or none.
+    bool all_open(int32_t x) const {
+        auto closed = load16<Bytes16>(visited + x) == stamp;
+        if constexpr (sizeof(Pixel) == 1) {
+            return !any_lane(closed | border_lanes(x));
+        } else {
+            auto lanes = border_lanes(x) | border_lanes(x + 4) | border_lanes(x + 8) | border_lanes(x + 12);
+            return !any_lane(lanes | (decltype(lanes))closed);
+        }
+    }
+    bool none_open(int32_t x) const {
+        if (all_lanes(load16<Bytes16>(visited + x) == stamp)) return true;
+        if constexpr (sizeof(Pixel) == 1) {
+            return all_lanes(border_lanes(x));
+        } else {
+            return all_lanes(border_lanes(x) & border_lanes(x + 4) & border_lanes(x + 8) & border_lanes(x + 12));
+        }
+    }
+
+    // The first open pixel from x on, or limit + 1.
+    int32_t next_open(int32_t x, int32_t limit) const {
+        for (;;) {
+            while (x + 15 <= limit && none_open(x)) x += 16;
+            if (x > limit || open(x)) return x;
+            ++x;
+        }
+    }
+    // The ends of the run of open pixels through x (x open), inside left_limit..right_limit.
+    std::pair<int32_t, int32_t> run_through(int32_t x, int32_t left_limit, int32_t right_limit) const {
+        int32_t right = x;
+        while (right + 16 <= right_limit && all_open(right + 1)) right += 16;
+        while (right < right_limit && open(right + 1)) ++right;
+        int32_t left = x;
+        while (left - 16 >= left_limit && all_open(left - 16)) left -= 16;
+        while (left > left_limit && open(left - 1)) --left;
+        return {left, right};
+    }
+};
+
 // The fill itself over pixels of type Pixel (uint8_t or uint32_t); paint(y, left, right)
 // paints a run of a row.
 template <typename Pixel, typename Paint>
@@ -45,29 +136,42 @@ void span_fill(ImageRecord& d, const PixelBox& box, int32_t start_x, int32_t sta
     uint8_t* visited = w.visited.data();
     const Pixel* pixels = reinterpret_cast<const Pixel*>(d.pixels);
     const size_t width = d.width;
-    auto open = [&](size_t i) { return visited[i] != stamp && Pixel(pixels[i] & mask) != border; };
+    auto row_at = [&](int32_t y) {
+        size_t offset = static_cast<size_t>(y) * width;
+        return FillRow<Pixel>{pixels + offset, visited + offset, border, mask, stamp};
+    };
+    // A run found open is marked visited and painted; the rows beside it are left to scan
+    // as seeds: the row onwards over the whole run, the row back only where the run
+    // reaches beyond the run it was found from (beside that lies the visited parent).
+    auto take_run = [&](FillRow<Pixel>& row, int32_t y, int32_t x) {
+        auto run = row.run_through(x, box.left, box.right);
+        std::memset(row.visited + run.first, stamp, static_cast<size_t>(run.second - run.first + 1));
+        paint(y, run.first, run.second);
+        return run;
+    };
+    auto push = [&](int32_t y, int32_t left, int32_t right, int32_t dy) {
+        if (y < box.top || y > box.bottom || left > right) return;
+        w.seeds.push_back(FillSeed{static_cast<uint16_t>(y), static_cast<uint16_t>(left), static_cast<uint16_t>(right),
+                                   static_cast<int16_t>(dy)});
+    };
 
     w.seeds.clear();
-    w.seeds.push_back(FillSeed{static_cast<uint16_t>(start_x), static_cast<uint16_t>(start_y)});
+    FillRow<Pixel> first = row_at(start_y);
+    if (!first.open(start_x)) return;
+    auto [left, right] = take_run(first, start_y, start_x);
+    push(start_y - 1, left, right, -1);
+    push(start_y + 1, left, right, 1);
     while (!w.seeds.empty()) {
-        FillSeed seed = w.seeds.back();
+        const FillSeed seed = w.seeds.back();
         w.seeds.pop_back();
-        const size_t row = seed.y * width;
-        if (!open(row + seed.x)) continue;
-        int32_t left = seed.x, right = seed.x;
-        while (left > box.left && open(row + left - 1)) --left;
-        while (right < box.right && open(row + right + 1)) ++right;
-        std::memset(visited + row + left, stamp, static_cast<size_t>(right - left + 1));
-        paint(static_cast<int32_t>(seed.y), left, right);
-        for (int32_t y : {seed.y - 1, seed.y + 1}) {
-            if (y < box.top || y > box.bottom) continue;
-            const size_t next = static_cast<size_t>(y) * width;
-            for (int32_t x = left; x <= right;) {
-                while (x <= right && !open(next + x)) ++x;
-                if (x > right) break;
-                w.seeds.push_back(FillSeed{static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
-                while (x <= right && open(next + x)) ++x;
-            }
+        const int32_t y = seed.y, from = seed.left, to = seed.right, dy = seed.dy;
+        FillRow<Pixel> row = row_at(y);
+        for (int32_t x = row.next_open(from, to); x <= to; x = row.next_open(x, to)) {
+            auto [run_left, run_right] = take_run(row, y, x);
+            push(y + dy, run_left, run_right, dy);
+            push(y - dy, run_left, from - 1, -dy);
+            push(y - dy, to + 1, run_right, -dy);
+            x = run_right + 2;  // run_right + 1 is closed
         }
     }
 }
@@ -169,7 +273,7 @@ void flood_fill(float x, float y, uint32_t fill, uint32_t border, int32_t given,
     span_fill<uint32_t>(image, box, px, py, border, 0xFFFFFFFFu, [&](int32_t row, int32_t left, int32_t right) {
         uint32_t* p = reinterpret_cast<uint32_t*>(image.pixels) + static_cast<size_t>(row) * image.width;
         if (opaque) {
-            std::fill(p + left, p + right + 1, colour);
+            fill_words(p + left, colour, static_cast<size_t>(right - left + 1));
         } else if (!invisible) {
             for (int32_t i = left; i <= right; ++i) p[i] = blend_colour(p[i], colour);
         }

@@ -15,9 +15,11 @@ struct BasicString;
 
 // ---------------------------------------------------------------- working storage
 
-// One seed of the flood fill: a pixel from which a run of its row is filled.
+// One seed of the flood fill: the pixels left..right of row y are to be scanned, found
+// beside a run of row y - dy.
 struct FillSeed {
-    uint16_t x, y;
+    uint16_t y, left, right;
+    int16_t dy;
 };
 
 // What the drawing statements keep between statements: the flood fill's seed stack and

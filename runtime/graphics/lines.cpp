@@ -12,6 +12,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/graphics/fill_words.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/colours.h"
 #include "runtime/screen/screen_lock.h"
@@ -89,6 +90,17 @@ struct LineCursor {
         }
         two_length = w.length * 2;
         step = w.minor_difference * 2;
+        if (w.length < (int64_t{1} << 24) && w.minor_start > -(int64_t{1} << 32) && w.minor_start < (int64_t{1} << 32)) {
+            // Short lines (nearly all) fit 64 bits: |numerator| < 2^59.
+            int64_t numerator = (w.minor_start * w.length + first * w.minor_difference) * 2 + w.length;
+            floor_value = numerator / two_length;
+            remainder = numerator % two_length;
+            if (remainder < 0) {
+                remainder += two_length;
+                --floor_value;
+            }
+            return;
+        }
         __int128 numerator =
             (__int128{w.minor_start} * w.length + __int128{first} * w.minor_difference) * 2 + w.length;
         __int128 q = floor_divide(numerator, two_length);
@@ -155,26 +167,44 @@ ClippedSegment clip_segment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, cons
 
 namespace {
 
-// The pixels first..last of a line through put_pixel, each when its style bit is set.
-void draw_walk(const LineWalk& w, const ClippedSegment& s, uint32_t colour, uint32_t style) {
+// The pixels first..last of a line, each when its style bit is set, handed to
+// `write(offset)` as offsets into the image's pixels.
+template <bool solid, typename Write>
+void walk_pixels(const LineWalk& w, const ClippedSegment& s, uint32_t style, size_t width, Write write) {
     // The 16-bit style repeats over 32 bits and turns as if the cut-off pixels had been
     // drawn, so that the pattern stays anchored to the unclipped start.
     uint32_t pattern = std::rotl((style & 0xFFFFu) * 65537u, static_cast<int>(s.first % 16));
     LineCursor cursor;
     cursor.start(w, s.first);
-    int64_t major = w.major_start + s.first * w.major_step;
+    // offset = major part + minor coordinate x minor stride.
+    const int64_t major_stride = w.x_major ? 1 : static_cast<int64_t>(width);
+    const int64_t minor_stride = w.x_major ? static_cast<int64_t>(width) : 1;
+    int64_t major = (w.major_start + s.first * w.major_step) * major_stride;
+    const int64_t step = w.major_step * major_stride;
     for (int64_t i = s.first; i <= s.last; ++i) {
-        pattern = std::rotl(pattern, 1);
-        if (pattern & 1) {
-            int32_t m = static_cast<int32_t>(major), n = static_cast<int32_t>(cursor.value());
-            if (w.x_major) {
-                put_pixel(m, n, colour);
-            } else {
-                put_pixel(n, m, colour);
-            }
-        }
-        major += w.major_step;
+        if constexpr (!solid) pattern = std::rotl(pattern, 1);
+        if (solid || (pattern & 1)) write(static_cast<size_t>(major + cursor.value() * minor_stride));
+        major += step;
         cursor.advance();
+    }
+}
+
+// The line through the pixel writer's rules: indexed pixels masked, 32-bit ones stored
+// or blended as put_pixel does.
+template <bool solid>
+void draw_walk(const LineWalk& w, const ClippedSegment& s, uint32_t colour, uint32_t style) {
+    ImageRecord& d = *image_table.dest_record;
+    if (d.bytes_per_pixel == 1) {
+        uint8_t value = static_cast<uint8_t>(colour & d.colour_mask);
+        uint8_t* p = d.pixels;
+        walk_pixels<solid>(w, s, style, d.width, [=](size_t i) { p[i] = value; });
+    } else if (d.bytes_per_pixel == 4) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(d.pixels);
+        if (d.blend_off || colour >> 24 == 0xFF) {
+            walk_pixels<solid>(w, s, style, d.width, [=](size_t i) { p[i] = colour; });
+        } else if (colour >> 24 != 0) {
+            walk_pixels<solid>(w, s, style, d.width, [=](size_t i) { p[i] = blend_colour(p[i], colour); });
+        }
     }
 }
 
@@ -182,7 +212,11 @@ void draw_pixel_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t co
     const ImageRecord& d = *image_table.dest_record;
     ClippedSegment s = clip_segment(x1, y1, x2, y2, drawing_box(d));
     if (!s.visible) return;
-    draw_walk(line_walk(x1, y1, x2, y2), s, colour, style);
+    if ((style & 0xFFFF) == 0xFFFF) {
+        draw_walk<true>(line_walk(x1, y1, x2, y2), s, colour, style);
+    } else {
+        draw_walk<false>(line_walk(x1, y1, x2, y2), s, colour, style);
+    }
 }
 
 }  // namespace
@@ -213,7 +247,7 @@ void box_fill_pixels(int32_t left, int32_t top, int32_t right, int32_t bottom, u
     for (int32_t y = top; y <= bottom; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(d.pixels) + static_cast<size_t>(y) * d.width + left;
         if (d.blend_off || alpha == 0xFF) {
-            std::fill_n(row, count, colour);
+            fill_words(row, colour, count);
         } else {
             for (size_t i = 0; i < count; ++i) row[i] = blend_colour(row[i], colour);
         }
