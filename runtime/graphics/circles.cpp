@@ -180,8 +180,8 @@ void radius_line(const Curve& c, double angle, double rx, double ry) {
 void draw_circle(double x, double y, double radius, uint32_t colour, double start, double end, double aspect,
                  int32_t given) {
     if (error_pending()) return;
-    ImageRecord* d = image_table.dest_record;
-    if (!d || d->is_text || !d->pixels) return raise_error(ErrorCode::illegal_function_call);
+    ImageRecord* d = pixel_destination();
+    if (!d) return;
     double from = (given & circle_given_start) ? start : 0;
     double to = (given & circle_given_end) ? end : two_pi;
     // A negative angle asks for a radius line at that angle.
@@ -198,10 +198,9 @@ void draw_circle(double x, double y, double radius, uint32_t colour, double star
 
     ScreenLock guard(screen_lock());
     GraphicsState& g = d->graphics;
-    double centre_x = (given & circle_given_step) ? g.pen_x + x : x;
-    double centre_y = (given & circle_given_step) ? g.pen_y + y : y;
-    g.pen_x = static_cast<float>(centre_x);
-    g.pen_y = static_cast<float>(centre_y);
+    const LogicalPoint centre = point_from(g, x, y, given & circle_given_step);
+    pen_to(g, centre);
+    const double centre_x = centre.x, centre_y = centre.y;
     double r = std::fabs(window_x(g, centre_x + radius) - window_x(g, centre_x));
     if (!std::isfinite(r)) return;
     int64_t cx = pixel_round_away(window_x(g, centre_x)) + (g.mapping ? g.view_origin_x : 0);

@@ -307,8 +307,8 @@ ErrorCode run_command(Walk& w) {
 
 void draw_string(const BasicString* commands) {
     if (error_pending()) return;
-    ImageRecord* d = image_table.dest_record;
-    if (!d || d->is_text || !d->pixels) return raise_error(ErrorCode::illegal_function_call);
+    ImageRecord* d = pixel_destination();
+    if (!d) return;
 
     ScreenLock guard(screen_lock());
     GraphicsState& g = d->graphics;

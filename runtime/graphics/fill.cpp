@@ -180,13 +180,7 @@ void span_fill(ImageRecord& d, const PixelBox& box, int32_t start_x, int32_t sta
 // port (then nothing is filled).
 bool fill_start(ImageRecord& d, float x, float y, bool step, int32_t& px, int32_t& py, PixelBox& box) {
     GraphicsState& g = d.graphics;
-    if (step) {
-        g.pen_x += x;
-        g.pen_y += y;
-    } else {
-        g.pen_x = x;
-        g.pen_y = y;
-    }
+    pen_to(g, point_from(g, x, y, step));
     px = map_x(g, g.pen_x);
     py = map_y(g, g.pen_y);
     box = drawing_box(d);
@@ -239,8 +233,8 @@ void load_tile(const ImageRecord& d, const BasicString& text) {
 
 void flood_fill(float x, float y, uint32_t fill, uint32_t border, int32_t given, const BasicString* tile) {
     if (error_pending()) return;
-    ImageRecord* d = image_table.dest_record;
-    if (!d || d->is_text || !d->pixels) return raise_error(ErrorCode::illegal_function_call);
+    ImageRecord* d = pixel_destination();
+    if (!d) return;
     if (given & fill_given_tile) {
         int32_t tile_given = tile_given_tile | ((given & fill_given_step) ? tile_given_step : 0) |
                              ((given & fill_given_border) ? tile_given_border : 0);
@@ -282,10 +276,9 @@ void flood_fill(float x, float y, uint32_t fill, uint32_t border, int32_t given,
 
 void tile_fill(float x, float y, const BasicString* tile, uint32_t border, int32_t given) {
     if (error_pending()) return;
-    ImageRecord* d = image_table.dest_record;
-    if (!d || d->is_text || !d->pixels || !(given & tile_given_tile) || !tile || tile->length <= 0) {
-        return raise_error(ErrorCode::illegal_function_call);
-    }
+    ImageRecord* d = pixel_destination();
+    if (!d) return;
+    if (!(given & tile_given_tile) || !tile || tile->length <= 0) return raise_error(ErrorCode::illegal_function_call);
     if (!(given & tile_given_border)) border = d->fore_colour;
     if (d->bytes_per_pixel == 1) border &= d->colour_mask;
 

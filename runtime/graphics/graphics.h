@@ -126,6 +126,11 @@ enum : int32_t {
 };
 void tile_fill(float x, float y, const BasicString* tile, uint32_t border, int32_t given);
 
+// The destination (source) when it is a pixel image; otherwise "Illegal function call" is
+// raised and the result is null.
+ImageRecord* pixel_destination();
+ImageRecord* pixel_source();
+
 // ---------------------------------------------------------------- pixel level
 // On the destination image, with the screen lock held by the caller.
 

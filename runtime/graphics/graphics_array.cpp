@@ -109,27 +109,20 @@ int64_t graphics_array_bytes(int32_t bits_per_pixel, int32_t width, int32_t heig
 void graphics_get(float x1, float y1, float x2, float y2, uint8_t* array, int64_t array_bytes, uint32_t fill,
                   int32_t flags) {
     if (error_pending()) return;
-    ImageRecord* s = image_table.source_record;
-    if (!s || s->is_text || !s->pixels) return raise_error(ErrorCode::illegal_function_call);
+    ImageRecord* s = pixel_source();
+    if (!s) return;
 
     ScreenLock guard(screen_lock());
     GraphicsState& g = s->graphics;
-    double first_x = x1, first_y = y1;
-    if (flags & get_given_first_step) {
-        first_x += g.pen_x;
-        first_y += g.pen_y;
-        g.pen_x = static_cast<float>(first_x);
-        g.pen_y = static_cast<float>(first_y);
-    }
-    double second_x = x2, second_y = y2;
+    const LogicalPoint first = point_from(g, x1, y1, flags & get_given_first_step);
+    if (flags & get_given_first_step) pen_to(g, first);
+    LogicalPoint second{x2, y2};
     if (flags & get_given_second_step) {
-        second_x += first_x;
-        second_y += first_y;
-        g.pen_x = static_cast<float>(second_x);
-        g.pen_y = static_cast<float>(second_y);
+        second = LogicalPoint{first.x + x2, first.y + y2};
+        pen_to(g, second);
     }
-    int32_t left = map_x(g, first_x), right = map_x(g, second_x);
-    int32_t top = map_y(g, first_y), bottom = map_y(g, second_y);
+    int32_t left = map_x(g, first.x), right = map_x(g, second.x);
+    int32_t top = map_y(g, first.y), bottom = map_y(g, second.y);
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     if (!(flags & get_given_outside) && (left < 0 || top < 0 || right >= s->width || bottom >= s->height)) {
@@ -169,21 +162,15 @@ void graphics_get(float x1, float y1, float x2, float y2, uint8_t* array, int64_
 void graphics_put(float x, float y, const uint8_t* array, int64_t array_bytes, int32_t action, uint32_t transparent,
                   int32_t flags) {
     if (error_pending()) return;
-    ImageRecord* d = image_table.dest_record;
-    if (!d || d->is_text || !d->pixels || action < put_xor || action > put_xor_too) {
-        return raise_error(ErrorCode::illegal_function_call);
-    }
+    ImageRecord* d = pixel_destination();
+    if (!d) return;
+    if (action < put_xor || action > put_xor_too) return raise_error(ErrorCode::illegal_function_call);
 
     ScreenLock guard(screen_lock());
     GraphicsState& g = d->graphics;
-    double px = x, py = y;
-    if (flags & put_given_step) {
-        px += g.pen_x;
-        py += g.pen_y;
-        g.pen_x = static_cast<float>(px);
-        g.pen_y = static_cast<float>(py);
-    }
-    const int32_t x0 = map_x(g, px), y0 = map_y(g, py);
+    const LogicalPoint at = point_from(g, x, y, flags & put_given_step);
+    if (flags & put_given_step) pen_to(g, at);
+    const int32_t x0 = map_x(g, at.x), y0 = map_y(g, at.y);
     if (!array || array_bytes <= 3) return raise_error(ErrorCode::illegal_function_call);
     const int32_t bits = d->bits_per_pixel;
     int64_t field = load16(array), h = load16(array + 2);

@@ -265,22 +265,18 @@ void box_fill_mapped(double x1, double y1, double x2, double y2, uint32_t colour
 
 void draw_line(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind, int32_t style, int32_t given) {
     if (error_pending()) return;
-    ImageRecord* d = image_table.dest_record;
-    if (!d || d->is_text || !d->pixels || kind < line_kind_line || kind > line_kind_filled_box) {
-        return raise_error(ErrorCode::illegal_function_call);
-    }
+    ImageRecord* d = pixel_destination();
+    if (!d) return;
+    if (kind < line_kind_line || kind > line_kind_filled_box) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     GraphicsState& g = d->graphics;
-    double start_x = g.pen_x, start_y = g.pen_y;
-    if (given & line_given_first) {
-        start_x = (given & line_given_first_step) ? start_x + x1 : x1;
-        start_y = (given & line_given_first_step) ? start_y + y1 : y1;
-    }
+    const LogicalPoint start = (given & line_given_first) ? point_from(g, x1, y1, given & line_given_first_step)
+                                                          : LogicalPoint{g.pen_x, g.pen_y};
     // STEP on the end point counts from the start point, the point last referenced.
-    double end_x = (given & line_given_second_step) ? start_x + x2 : x2;
-    double end_y = (given & line_given_second_step) ? start_y + y2 : y2;
-    g.pen_x = static_cast<float>(end_x);
-    g.pen_y = static_cast<float>(end_y);
+    const LogicalPoint end = (given & line_given_second_step) ? LogicalPoint{start.x + x2, start.y + y2}
+                                                              : LogicalPoint{x2, y2};
+    pen_to(g, end);
+    const double start_x = start.x, start_y = start.y, end_x = end.x, end_y = end.y;
     if (!(given & line_given_colour)) colour = d->fore_colour;
     d->draw_colour = colour;
     uint32_t pattern = (given & line_given_style) ? static_cast<uint32_t>(style) & 0xFFFF : 0xFFFF;

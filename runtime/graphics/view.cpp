@@ -41,17 +41,19 @@ double mode_aspect(const ImageRecord& image) {
 
 namespace {
 
-// The destination when it is a pixel image; raises "Illegal function call" otherwise.
-ImageRecord* pixel_destination() {
-    ImageRecord* d = image_table.dest_record;
-    if (!d || d->is_text || !d->pixels) {
+ImageRecord* pixel_image(ImageRecord* image) {
+    if (!image || image->is_text || !image->pixels) {
         raise_error(ErrorCode::illegal_function_call);
         return nullptr;
     }
-    return d;
+    return image;
 }
 
 }  // namespace
+
+ImageRecord* pixel_destination() { return pixel_image(image_table.dest_record); }
+
+ImageRecord* pixel_source() { return pixel_image(image_table.source_record); }
 
 void set_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fill, uint32_t border, int32_t given) {
     if (error_pending()) return;
@@ -129,13 +131,7 @@ void plot(float x, float y, uint32_t colour, int32_t given, bool background) {
     if (!d) return;
     ScreenLock guard(screen_lock());
     GraphicsState& g = d->graphics;
-    if (given & point_given_step) {
-        g.pen_x += x;
-        g.pen_y += y;
-    } else {
-        g.pen_x = x;
-        g.pen_y = y;
-    }
+    pen_to(g, point_from(g, x, y, given & point_given_step));
     if (!(given & point_given_colour)) colour = background ? d->back_colour : d->fore_colour;
     d->draw_colour = colour;
     int32_t px = map_x(g, g.pen_x), py = map_y(g, g.pen_y);
@@ -167,11 +163,8 @@ double point_query(double n) {
 
 double point_colour(float x, float y) {
     if (error_pending()) return 0;
-    const ImageRecord* s = image_table.source_record;
-    if (!s || s->is_text || !s->pixels) {
-        raise_error(ErrorCode::illegal_function_call);
-        return 0;
-    }
+    const ImageRecord* s = pixel_source();
+    if (!s) return 0;
     ScreenLock guard(screen_lock());
     const GraphicsState& g = s->graphics;
     int32_t px = map_x(g, x), py = map_y(g, y);

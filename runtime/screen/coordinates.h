@@ -45,6 +45,19 @@ inline double map_y_unrounded(const GraphicsState& g, double y) {
 double logical_x(const GraphicsState& g, double pixel_x);
 double logical_y(const GraphicsState& g, double pixel_y);
 
+// A point of a statement in logical coordinates: as given, or added to the pen (STEP).
+struct LogicalPoint {
+    double x, y;
+};
+inline LogicalPoint point_from(const GraphicsState& g, double x, double y, bool step) {
+    return step ? LogicalPoint{g.pen_x + x, g.pen_y + y} : LogicalPoint{x, y};
+}
+// The pen moved to a point (the point last referenced).
+inline void pen_to(GraphicsState& g, LogicalPoint p) {
+    g.pen_x = static_cast<float>(p.x);
+    g.pen_y = static_cast<float>(p.y);
+}
+
 // Whether a pixel lies in the view port.
 inline bool in_view(const GraphicsState& g, int32_t x, int32_t y) {
     return x >= g.view_left && x <= g.view_right && y >= g.view_top && y <= g.view_bottom;

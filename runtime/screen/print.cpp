@@ -651,13 +651,7 @@ void print_at_pixel(float x, float y, const BasicString* text, int32_t handle, i
         } else {
             ScreenLock guard(screen_lock());
             GraphicsState& g = d->graphics;
-            if (given & at_pixel_given_relative) {
-                g.pen_x += x;
-                g.pen_y += y;
-            } else {
-                g.pen_x = x;
-                g.pen_y = y;
-            }
+            pen_to(g, point_from(g, x, y, given & at_pixel_given_relative));
             draw_text_at(*d, map_x(g, g.pen_x), map_y(g, g.pen_y), text->chars, text->length);
         }
     }
