@@ -8,8 +8,10 @@ packages=(
   g++ cmake make pkg-config util-linux
   freeglut3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev
   libx11-dev libxi-dev libxtst-dev libxfixes-dev libsdl2-dev zlib1g-dev
-  # running: software GL, and the X core fonts the message boxes are drawn with
-  libgl1-mesa-dri xfonts-base
+  libfreetype-dev libfontconfig-dev
+  # running: software GL, the X core fonts the message boxes are drawn with, and fonts
+  # for the programs that load them (and for the tests of loaded fonts)
+  libgl1-mesa-dri xfonts-base fonts-dejavu-core
   # testing, benchmarks and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps xclip

@@ -95,8 +95,7 @@ enum class Outcome { nothing, produced };
 
 // ---------------------------------------------------------------- text pages
 
-// The glyph rows a built-in font draws from; null for a loaded font: its cells stay
-// blank here.
+// The glyph rows a built-in font draws from; null for a loaded font.
 const uint8_t* glyph_source(int32_t font, uint8_t character, int32_t& rows, bool& doubled) {
     const BuiltInFont* f = built_in_font(font);
     doubled = f && f->doubled;
@@ -104,8 +103,27 @@ const uint8_t* glyph_source(int32_t font, uint8_t character, int32_t& rows, bool
     return f ? built_in_glyph_rows(*f, character) : nullptr;
 }
 
+// A cell in a loaded font: the character in Unicode, rendered monochrome by the font
+// rasteriser, ink in the foreground colour. A glyph that cannot be had leaves the cell
+// blank.
+void draw_loaded_cell(uint32_t* top, int32_t frame_width, int32_t cw, int32_t ch, int32_t font_object,
+                      uint8_t character, uint32_t fore, uint32_t back) {
+    RenderedGlyph& glyph = composer_state.loaded_glyph;
+    if (!rasteriser_render(font_object, character, true, glyph)) glyph.width = glyph.height = 0;
+    for (int32_t r = 0; r < ch; ++r) {
+        uint32_t* out = top + size_t(r) * frame_width;
+        const uint8_t* row = r < glyph.height ? glyph.bitmap.data() + size_t(r) * glyph.width : nullptr;
+        for (int32_t i = 0; i < cw; ++i) out[i] = row && i < glyph.width && row[i] ? fore : back;
+    }
+}
+
 void draw_cell(uint32_t* frame, int32_t frame_width, int32_t x, int32_t y, int32_t cw, int32_t ch,
-               int32_t font, uint8_t character, uint32_t fore, uint32_t back) {
+               int32_t font, int32_t font_object, uint8_t character, uint32_t fore, uint32_t back) {
+    if (font_object) {
+        draw_loaded_cell(frame + size_t(y) * ch * frame_width + size_t(x) * cw, frame_width, cw, ch, font_object,
+                         character, fore, back);
+        return;
+    }
     int32_t glyph_rows = 0;
     bool doubled = false;
     const uint8_t* glyph = glyph_source(font, character, glyph_rows, doubled);
@@ -213,7 +231,8 @@ Outcome compose_text(const PageSnapshot& page, int slot) {
             uint32_t fore_index = attribute & 15;
             uint32_t back_index = blinking ? (attribute >> 4) & 7 : attribute >> 4;
             if (blinking && (attribute & 0x80) && phase == 1) fore_index = back_index;
-            draw_cell(frame.pixels, frame.width, x, y, cw, ch, page.font, character, c.saved_palette[fore_index],
+            draw_cell(frame.pixels, frame.width, x, y, cw, ch, page.font, page.font_object, character,
+                      c.saved_palette[fore_index],
                       c.saved_palette[back_index]);
             if (is_cursor && cursor_shown) {
                 draw_cursor(frame.pixels, frame.width, x, y, cw, ch, rows, c.saved_palette[attribute & 15]);

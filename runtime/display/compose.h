@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/screen/font_rasteriser.h"
+
 // Everything the composition reads of the visible page, copied while the screen lock is
 // held. `data` holds the page's buffer: two bytes per text cell (character, attribute),
 // one palette index per pixel for indexed pages, one 0xAARRGGBB value per pixel for
@@ -18,6 +20,7 @@ struct PageSnapshot {
     int32_t bits_per_pixel = 0;
     int32_t compat_mode = 0;  // 0 for a text page
     int32_t font = 16;
+    int32_t font_object = 0;  // the rasteriser's handle of a loaded font, 0 for a built-in one
     int32_t font_width = 8;   // the font's character cell
     int32_t font_height = 16;
     int32_t cursor_column = 1;  // 1-based
@@ -55,6 +58,7 @@ struct ComposerState {
     int32_t previous_cursor_column = -1;  // 0-based
     int32_t previous_cursor_row = -1;
     PageSnapshot snapshot;
+    RenderedGlyph loaded_glyph;  // the glyph of the last cell drawn in a loaded font
     // The clock of the mode 10 colour phases (milliseconds since start) and the source of
     // the page (snapshot_visible_page, called with the screen lock held); null for those
     // two, tests and benchmarks put their own here.

@@ -15,6 +15,7 @@ bool snapshot_visible_page(PageSnapshot& s) {
     s.bits_per_pixel = page->bits_per_pixel;
     s.compat_mode = page->compat_mode;
     s.font = static_cast<int32_t>(page->font);
+    s.font_object = page->font < font_table.font_object.size() ? font_table.font_object[page->font] : 0;
     s.font_width = font_cell_width(page->font);
     s.font_height = font_cell_height(page->font);
     s.cursor_column = page->cursor_column;

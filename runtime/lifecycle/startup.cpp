@@ -28,6 +28,7 @@
 #include "runtime/core/lists.h"
 #include "runtime/core/runtime_lists.h"
 #include "runtime/core/traps.h"
+#include "runtime/graphics/graphics.h"
 #include "runtime/platform/time.h"
 #include "runtime/platform/host.h"
 #include "runtime/platform/folders.h"
@@ -137,6 +138,7 @@ void runtime_prepare(int argc, char** argv) {
     seed_key_traps();
     fonts_reset();
     image_table_reset();
+    graphics_reset();
     store_init();
     // The conventional string area lives in conventional memory, which starts
     // zero-filled with an empty keyboard ring; the string store places its segment and

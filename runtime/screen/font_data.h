@@ -37,6 +37,10 @@ inline const uint8_t* built_in_glyph_rows(const BuiltInFont& font, uint8_t chara
                            : glyphs_8x8 + character * 64 + font.first_row * 8;
 }
 
+// The Unicode character of each code page 437 code, as loaded fonts draw the codes: 0
+// and 255 are spaces, 1 to 31 and 127 the code page's graphic symbols.
+extern const uint16_t cp437_unicode[256];
+
 // Fills the four tables above from the embedded data (start-up; idempotent).
 void load_glyphs_and_palettes();
 

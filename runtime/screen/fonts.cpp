@@ -12,6 +12,7 @@
 #include "runtime/core/display_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/platform/fonts.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/font_rasteriser.h"
 #include "runtime/screen/image.h"
@@ -36,9 +37,6 @@ constexpr FontOption font_options[] = {
     {"UNICODE",   font_unicode},
 };
 static_assert(std::size(font_options) == 6, "six font options");
-
-// Where a font file is looked for when the name alone does not open.
-constexpr const char* system_font_folder = "C:/Windows/Fonts/";
 
 bool loaded_font_in_use(int64_t font) {
     return font >= 32 && font <= font_table.font_count && font_table.font_object[font] != 0;
@@ -79,14 +77,24 @@ bool parse_font_options(const BasicString& options, int32_t& bits) {
     }
 }
 
-// Width in pixels of text printed in a proportional font: the printed glyphs side by
-// side, at most the 65535 pixels of the widest image.
+// Width in pixels of text printed in a proportional font: the advances of its glyphs,
+// as the print engine places them side by side, at most the 65535 pixels of the widest
+// image. A font of 32-bit code points takes four bytes a character.
 int32_t proportional_width(const BasicString& text, uint32_t font) {
     int32_t object = font_table.font_object[font];
+    bool code_points = font_table.font_flags[font] & font_unicode;
     int64_t total = 0;
     RenderedGlyph glyph;
-    for (int32_t i = 0; i < text.length; ++i) {
-        if (rasteriser_render(object, text.chars[i], false, glyph)) total += glyph.width;
+    for (int32_t i = 0; i + (code_points ? 4 : 1) <= text.length && total < 65535; i += code_points ? 4 : 1) {
+        bool rendered;
+        if (code_points) {
+            uint32_t code_point;
+            std::memcpy(&code_point, text.chars + i, 4);
+            rendered = rasteriser_render_code_point(object, code_point, false, glyph);
+        } else {
+            rendered = rasteriser_render(object, text.chars[i], false, glyph);
+        }
+        if (rendered) total += glyph.width;
     }
     return static_cast<int32_t>(std::min<int64_t>(total, 65535));
 }
@@ -199,8 +207,13 @@ int32_t load_font(const BasicString* file_name, int32_t height, const BasicStrin
     }
     if (height > 2048 || !file_name || file_name->length <= 0) return -1;
     std::string name(reinterpret_cast<const char*>(file_name->chars), static_cast<size_t>(file_name->length));
+    // The name as a path first; then among the installed fonts (a name under the Windows
+    // font folder or a bare file name by its file name, anything else as a family).
     std::ifstream file(name, std::ios::binary);
-    if (!file) file.open(system_font_folder + name, std::ios::binary);
+    if (!file) {
+        std::string installed = platform_find_font(name);
+        if (!installed.empty()) file.open(installed, std::ios::binary);
+    }
     if (!file) return -1;
 
     int32_t bits = 0;
@@ -213,14 +226,14 @@ int32_t load_font(const BasicString* file_name, int32_t height, const BasicStrin
     if (file.bad()) return -1;
     file.close();
 
+    int32_t object = rasteriser_load(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                     static_cast<int64_t>(bytes.size()), height, bits);
+    if (!object) return -1;
+    // The table grows under the screen lock: the frame composer reads it.
     ScreenLock guard(screen_lock());
     int32_t number = 32;
     while (number <= font_table.font_count && font_table.font_object[number]) ++number;
     if (number > font_table.font_count) resize_font_table(font_table.font_count + 1);
-
-    int32_t object = rasteriser_load(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                     static_cast<int64_t>(bytes.size()), height, bits);
-    if (!object) return -1;
     font_table.font_object[number] = object;
     font_table.font_height[number] = height;
     font_table.font_width[number] = rasteriser_fixed_width(object);

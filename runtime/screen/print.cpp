@@ -18,6 +18,7 @@
 #include "runtime/core/lists.h"
 #include "runtime/platform/time.h"
 #include "runtime/screen/colours.h"
+#include "runtime/screen/coordinates.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/font_rasteriser.h"
 #include "runtime/screen/fonts.h"
@@ -656,22 +657,8 @@ void print_at_pixel(float x, float y, const BasicString* text, int32_t handle, i
         } else {
             ScreenLock guard(screen_lock());
             GraphicsState& g = d->graphics;
-            if (given & at_pixel_given_relative) {
-                g.pen_x += x;
-                g.pen_y += y;
-            } else {
-                g.pen_x = x;
-                g.pen_y = y;
-            }
-            int32_t px, py;
-            if (g.mapping == 2) {
-                px = round_to_int(g.pen_x * g.scale_x + g.offset_x) + g.view_origin_x;
-                py = round_to_int(g.pen_y * g.scale_y + g.offset_y) + g.view_origin_y;
-            } else {
-                px = round_to_int(g.pen_x) + (g.mapping == 1 ? g.view_origin_x : 0);
-                py = round_to_int(g.pen_y) + (g.mapping == 1 ? g.view_origin_y : 0);
-            }
-            draw_text_at(*d, px, py, text->chars, text->length);
+            pen_to(g, point_from(g, x, y, given & at_pixel_given_relative));
+            draw_text_at(*d, map_x(g, g.pen_x), map_y(g, g.pen_y), text->chars, text->length);
         }
     }
     if (given & at_pixel_given_handle) restore_destination(previous);

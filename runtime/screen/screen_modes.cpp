@@ -8,6 +8,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/screen/colours.h"
+#include "runtime/screen/coordinates.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
@@ -260,38 +261,6 @@ void select_visible_page(int32_t page) {
     fit_destination_region();
 }
 
-// A logical window set again in the screen-relative form after the width statement
-// has reset a page: corners sorted, the view port mapped onto them, the pen (in pixels
-// after the reset) taken back to logical coordinates.
-void refit_window(ImageRecord& r, float x1, float y1, float x2, float y2) {
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    if (x1 == x2 || y1 == y2) return;
-    GraphicsState& g = r.graphics;
-    bool identity = x1 == 0 && y1 == 0 && x2 == r.width - 1 && y2 == r.height - 1 &&
-                    g.view_left == 0 && g.view_top == 0;
-    if (identity) {
-        g.mapping = 1;
-        g.scale_x = g.scale_y = 1;
-        g.offset_x = g.offset_y = 0;
-        g.window_left = g.window_top = 0;
-        g.window_right = static_cast<float>(r.width - 1);
-        g.window_bottom = static_cast<float>(r.height - 1);
-        return;
-    }
-    g.mapping = 2;
-    g.scale_x = static_cast<float>(g.view_right - g.view_left) / (x2 - x1);
-    g.scale_y = static_cast<float>(g.view_bottom - g.view_top) / (y2 - y1);
-    g.offset_x = g.scale_x * -x1;
-    g.offset_y = g.scale_y * -y1;
-    g.window_left = x1;
-    g.window_top = y1;
-    g.window_right = x2;
-    g.window_bottom = y2;
-    g.pen_x = (g.pen_x - g.offset_x) / g.scale_x;
-    g.pen_y = (g.pen_y - g.offset_y) / g.scale_y;
-}
-
 // Width on a 32-bit or 256-colour destination: the image takes the new size in cells.
 void resize_pixel_destination(int32_t columns, int32_t rows, int32_t given) {
     ImageTable& t = image_table;
@@ -381,8 +350,10 @@ void fit_indexed_destination(int32_t columns, int32_t rows, int32_t given) {
         GraphicsState saved = target.graphics;
         reset_image_state(slot);
         if (ega || vga) {
-            refit_window(target, saved.window_left, saved.window_top, saved.window_right,
-                         saved.window_bottom);
+            // The logical window is set again in the screen-relative form; the pen is in
+            // pixels after the reset.
+            window_fit(target.graphics, target.width, target.height, saved.window_left, saved.window_top,
+                       saved.window_right, saved.window_bottom, true);
             target.graphics.mapping = 0;
         }
         target.fore_colour = fore;

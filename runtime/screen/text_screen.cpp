@@ -12,6 +12,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/lists.h"
+#include "runtime/screen/coordinates.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/print.h"
@@ -54,41 +55,13 @@ void fill_pixels(ImageRecord& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     }
 }
 
-// A logical coordinate in pixels by the image's mapping (the graphics statements' rule).
-int32_t map_x(const GraphicsState& g, float x) {
-    float scaled = g.mapping == 2 ? x * g.scale_x + g.offset_x : x;
-    return round_to_int(scaled) + g.view_origin_x;
-}
-int32_t map_y(const GraphicsState& g, float y) {
-    float scaled = g.mapping == 2 ? y * g.scale_y + g.offset_y : y;
-    return round_to_int(scaled) + g.view_origin_y;
-}
-
 // With a view port or a logical window set, clearing covers the window's rectangle
 // mapped to pixels and cut to the view port.
 void fill_window(ImageRecord& r, uint32_t colour) {
     const GraphicsState& g = r.graphics;
-    int32_t x0 = map_x(g, g.window_left), x1 = map_x(g, g.window_right);
-    int32_t y0 = map_y(g, g.window_top), y1 = map_y(g, g.window_bottom);
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    fill_pixels(r, std::max(x0, g.view_left), std::max(y0, g.view_top), std::min(x1, g.view_right),
-                std::min(y1, g.view_bottom), colour);
-}
-
-// The pen goes to the centre of the view port. With a logical window the centre pixel is
-// turned back into logical coordinates, so that the pen maps onto that pixel again.
-void reset_pen(ImageRecord& r) {
-    GraphicsState& g = r.graphics;
-    int32_t half_width = (g.view_right - g.view_left + 1) / 2;
-    int32_t half_height = (g.view_bottom - g.view_top + 1) / 2;
-    if (g.mapping == 2 && g.scale_x != 0 && g.scale_y != 0) {
-        g.pen_x = (static_cast<float>(half_width) - g.offset_x) / g.scale_x;
-        g.pen_y = (static_cast<float>(half_height) - g.offset_y) / g.scale_y;
-    } else {
-        g.pen_x = static_cast<float>(half_width);
-        g.pen_y = static_cast<float>(half_height);
-    }
+    PixelBox box;
+    if (!mapped_box_in_view(g, g.window_left, g.window_top, g.window_right, g.window_bottom, box)) return;
+    fill_pixels(r, box.left, box.top, box.right, box.bottom, colour);
 }
 
 // ---------------------------------------------------------------- the console
@@ -265,7 +238,7 @@ void clear_image(ImageRecord& r, int32_t method, uint32_t colour, int32_t given)
     } else {
         fill_window(r, colour);
     }
-    if (!r.is_text) reset_pen(r);
+    if (!r.is_text) pen_to_view_centre(r.graphics);
     // The function-key line would be redrawn here; this system never shows it.
 }
 

@@ -35,6 +35,7 @@ inline void make_text_page(int32_t columns, int32_t rows, int32_t font = 16) {
     page.bits_per_pixel = 16;
     page.compat_mode = 0;
     page.font = font;
+    page.font_object = 0;
     page.font_width = widths[font];
     page.font_height = heights[font];
     page.cursor_column = page.cursor_row = 1;

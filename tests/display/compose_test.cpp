@@ -6,6 +6,9 @@
 #include <string>
 
 #include "display/compose_fixture.h"
+#include "runtime/platform/fonts.h"
+#include "runtime/screen/font_rasteriser.h"
+#include "runtime/screen/fonts.h"
 
 using namespace compose_test;
 
@@ -234,6 +237,41 @@ TEST_F(Compose, EveryGlyphOfBothFontsPixelExact) {
         }
         EXPECT_EQ(bad_glyphs, 0);
     }
+}
+
+TEST_F(Compose, TextCellsInALoadedFontShowItsMonochromeGlyphs) {
+    std::string path = platform_find_font("DejaVuSansMono.ttf");
+    ASSERT_FALSE(path.empty()) << "fonts-dejavu-core is not installed";
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int32_t object = rasteriser_load(bytes.data(), int64_t(bytes.size()), 18, font_monospace);
+    ASSERT_NE(object, 0);
+    const int32_t cw = rasteriser_fixed_width(object), ch = 18;
+    ASSERT_GT(cw, 0);
+    make_text_page(4, 2, 16);
+    page.font = 32;
+    page.font_object = object;
+    page.font_width = cw;
+    page.font_height = ch;
+    // Code page 437 characters: a letter, a box corner (U+2554), a smile (U+263A), 0.
+    const uint8_t codes[] = {'A', 0xC9, 0x01, 0x00};
+    for (int i = 0; i < 4; ++i) set_cell(i, 1, codes[i], 0x1E);
+    compose();
+    FrameChoice shown = show();
+    ASSERT_GE(shown.slot, 0);
+    ASSERT_EQ(frame_ring.frames[shown.slot].width, 4 * cw);
+    std::vector<uint32_t> f = pixels_of(shown.slot);
+    for (int i = 0; i < 4; ++i) {
+        RenderedGlyph g;
+        ASSERT_TRUE(rasteriser_render_code_point(object, cp437_unicode[codes[i]], true, g));
+        auto ink = [&](int32_t c, int32_t r) { return g.bitmap[size_t(r) * g.width + size_t(c)] != 0; };
+        EXPECT_EQ(cell_mismatches(f, 4 * cw, i, 1, cw, ch, ink, palette_256[14], palette_256[1]), 0) << i;
+    }
+    // A font the rasteriser no longer has leaves its cells blank.
+    rasteriser_free(object);
+    std::vector<uint32_t> blank = full_composition();
+    auto none = [](int32_t, int32_t) { return false; };
+    EXPECT_EQ(cell_mismatches(blank, 4 * cw, 0, 1, cw, ch, none, palette_256[14], palette_256[1]), 0);
 }
 
 TEST_F(Compose, DirectColourPageComposesOnChangeOrRefresh) {

@@ -1,0 +1,15 @@
+#pragma once
+// The two pictures of the drawing example, kept apart from its main program so that its
+// whole-program test can draw them too, headless, and compare the window with them.
+
+// Mode 12: a landscape of boxes, circles, an ellipse, arcs and fills, a roof drawn with
+// the drawing mini-language, and a sprite that GET and PUT move across the ground.
+void draw_mode12_scene();
+
+// A 32-bit page: a colour ramp of boxes, half-transparent circles filled over each
+// other, a star of turns, and a title in a font loaded from the system's fonts.
+void draw_truecolour_scene();
+
+// What the example loads for its title, and what the title says.
+inline constexpr const char* title_font_file = "C:/Windows/Fonts/DejaVuSans-Bold.ttf";
+inline constexpr int title_font_height = 44;
