@@ -12,9 +12,10 @@
 
 namespace {
 
-// s$ = s$ + "x", as the translated program runs it: the concatenation, the assignment
-// back, and the statement's release of its temporaries.
-void append_statement_store(benchmark::State& state) {
+// 10^n statements s$ = s$ + "x" on a fresh store, each followed by the statement's release
+// of its temporaries.
+template <typename Statement>
+void run_appends(benchmark::State& state, Statement statement) {
     const int64_t appends = state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
@@ -23,7 +24,7 @@ void append_statement_store(benchmark::State& state) {
         BasicString* s = string_new(0, false);
         state.ResumeTiming();
         for (int64_t i = 0; i < appends; ++i) {
-            string_assign(s, string_concat(s, string_from_text("x", 1)));
+            statement(s);
             release_temporaries(mark, 0);
         }
         benchmark::DoNotOptimize(s->chars);
@@ -31,7 +32,20 @@ void append_statement_store(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * appends);
 }
+
+// As the translated program runs it: the append statement with the literal's constant
+// descriptor.
+void append_statement_store(benchmark::State& state) {
+    run_appends(state, [](BasicString* s) { string_append(s, &constant_string_of<"x">); });
+}
 BENCHMARK(append_statement_store)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same statement taken apart, as an expression the append cannot take: the
+// concatenation of a temporary view, the assignment back.
+void append_by_concatenation(benchmark::State& state) {
+    run_appends(state, [](BasicString* s) { string_assign(s, string_concat(s, string_from_text("x", 1))); });
+}
+BENCHMARK(append_by_concatenation)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void append_std_string(benchmark::State& state) {
     const int64_t appends = state.range(0);

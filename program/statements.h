@@ -8,7 +8,14 @@
 
 #include "runtime/strings/basic_string.h"
 
-// A string literal: a temporary read-only view of the text, no copy.
+// A string literal, literal<"text">(): the program's constant descriptor over its text,
+// which costs nothing to use and is never freed.
+template <LiteralText text>
+inline BasicString* literal() {
+    return &constant_string_of<text>;
+}
+
+// A string literal as a temporary read-only view of the text, no copy.
 template <size_t N>
 inline BasicString* literal(const char (&text)[N]) {
     return string_from_text(text, static_cast<int32_t>(N - 1));

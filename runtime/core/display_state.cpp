@@ -18,4 +18,6 @@ void display_state_reset() {
     d.retrace_started = 0;
     d.retrace_active = 0;
     d.display_rate = 60.0;
+    d.frame_wanted = 0;
+    d.composer_waiting = 0;
 }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/platform/time.h"
+
 // States of display_pause.
 enum : int32_t {
     display_pause_none = 0,
@@ -40,8 +42,26 @@ struct DisplayState {
     std::atomic<int32_t> retrace_active{0};
     // Redraws per second, set by the program, read by the window's redraw timer.
     std::atomic<double> display_rate{60.0};
+    // Counts changes of the visible page that should show soon (printed text, a cleared
+    // screen). The housekeeping thread, between its passes, composes soon after one
+    // instead of waiting for its next display pass; it raises composer_waiting while it
+    // sleeps on the counter, and only then is a wake-up worth its system call.
+    std::atomic<uint32_t> frame_wanted{0};
+    std::atomic<int32_t> composer_waiting{0};
 };
 extern DisplayState display_state;
+
+// The visible page changed in a way the user waits to see: the frame composer is asked
+// to compose soon (cheap when it is busy or it was asked already).
+inline void want_frame_soon() {
+    // Both sides use sequentially consistent order: either this sees the composer waiting,
+    // or the composer sees the new count before it sleeps.
+    display_state.frame_wanted.fetch_add(1);
+    if (display_state.composer_waiting.load() != 0 &&
+        display_state.composer_waiting.exchange(0) != 0) {
+        platform_wake_waiters(display_state.frame_wanted);
+    }
+}
 
 // Every counter and flag at its start value (start-up and tests).
 void display_state_reset();

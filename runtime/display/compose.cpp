@@ -4,12 +4,14 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/core/trace.h"
 #include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/lists.h"
 #include "runtime/platform/time.h"
+#include "runtime/platform/window_input.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/screen_lock.h"
 
@@ -380,6 +382,9 @@ void compose_software_frame() {
         d.frame_refresh_requested.store(0);
         d.previous_frame_valid.store(1);
         publish_frame(slot);
+        trace_event(TraceStage::frame_composed);
+        // The window draws the new frame now instead of at its next redraw timer.
+        platform_window_redraw_soon();
     } else {
         release_frame_slot(slot);
     }

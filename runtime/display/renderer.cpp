@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
+#include "runtime/core/trace.h"
 #include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
 #include "runtime/display/fullscreen.h"
@@ -44,6 +46,7 @@ void renderer_reset() {
     r.last_rendered_frame_number = 0;
     r.shown_slot = -1;
     r.shown_frame_number = 0;
+    r.software_pixels.clear();
     r.window_width = r.previous_window_width = 640;
     r.window_height = r.previous_window_height = 400;
     r.frame_width = 640;
@@ -53,6 +56,7 @@ void renderer_reset() {
     r.resize_mode = 0;
     r.resize_in_flight = 1;
     r.reshaped = 0;
+    r.exposed = 0;
     r.placement = Placement{};
     r.last_reshape_width = 0;
     r.last_reshape_height = 0;
@@ -347,17 +351,60 @@ void draw_borders() {
     }
 }
 
+// The rows [first, last] in which a frame differs from the picture the software layer's
+// texture holds; false when it is the same picture.
+bool changed_rows(const SoftwareFrame& frame, const std::vector<uint32_t>& shown, int32_t& first, int32_t& last) {
+    const size_t row_bytes = static_cast<size_t>(frame.width) * 4;
+    first = 0;
+    last = frame.height - 1;
+    while (first <= last && std::memcmp(frame.pixels + size_t(first) * frame.width,
+                                        shown.data() + size_t(first) * frame.width, row_bytes) == 0) {
+        ++first;
+    }
+    while (last >= first && std::memcmp(frame.pixels + size_t(last) * frame.width,
+                                        shown.data() + size_t(last) * frame.width, row_bytes) == 0) {
+        --last;
+    }
+    return first <= last;
+}
+
+// The software layer keeps one texture for the frames it shows. A new frame of the same
+// size replaces only the rows that changed (a blinking cursor changes a few): uploading
+// the whole frame for every blink is most of what an idle window costs with a software
+// GL. A frame of another size, or a texture built with mipmaps, is made afresh.
+void update_software_texture(const SoftwareFrame& frame) {
+    RendererState& r = renderer_state;
+    int32_t& frame_image = hardware_state.software_screen_hardware_frame;
+    HardwareImg* img = frame_image ? hardware_img_get(frame_image) : nullptr;
+    const size_t count = static_cast<size_t>(frame.width) * frame.height;
+    if (img && img->texture && img->texture_kind != 2 && img->width == frame.width && img->height == frame.height &&
+        r.software_pixels.size() == count) {
+        int32_t first = 0, last = -1;
+        if (!changed_rows(frame, r.software_pixels, first, last)) return;
+        flush_quads();
+        bind_texture(*img);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, frame.width, last - first + 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                        frame.pixels + size_t(first) * frame.width);
+        std::memcpy(r.software_pixels.data() + size_t(first) * frame.width, frame.pixels + size_t(first) * frame.width,
+                    size_t(last - first + 1) * frame.width * 4);
+        return;
+    }
+    if (frame_image) {
+        flush_quads();
+        free_hardware_img(frame_image);
+        frame_image = 0;
+    }
+    frame_image = new_hardware_img(frame.width, frame.height, frame.pixels, 0);
+    r.software_pixels.assign(frame.pixels, frame.pixels + count);
+}
+
 void draw_software_layer(const FrameChoice& choice, int32_t pass) {
     RendererState& r = renderer_state;
     int32_t& frame_image = hardware_state.software_screen_hardware_frame;
     const SoftwareFrame& frame = frame_ring.frames[choice.slot];
     bool is_new = choice.slot != r.shown_slot || choice.frame_number != r.shown_frame_number;
-    if (is_new && frame_image) {
-        flush_quads();
-        free_hardware_img(frame_image);
-        frame_image = 0;
-    }
-    if (is_new || !frame_image) frame_image = new_hardware_img(frame.width, frame.height, frame.pixels, 0);
+    if (is_new || !frame_image) update_software_texture(frame);
     r.shown_slot = choice.slot;
     r.shown_frame_number = choice.frame_number;
     if (!frame_image) {
@@ -482,7 +529,20 @@ void render_window() {
     // window's picture would come out the same, so it is not drawn again.
     const bool nothing_new =
         r.last_rendered_frame_number == latest || !hardware_commands_waiting();
-    if (nothing_new && same_frame && fullscreen_state.fullscreen_request.load() == -1 && !r.reshaped) {
+    // A window that lost part of its picture (uncovered, say) is drawn again whatever the
+    // frame: nothing else would repair a page that no longer changes.
+    const bool exposed = r.exposed.exchange(0) != 0;
+    // A new frame that shows exactly the picture on screen (a composition after a change
+    // that was undone, say) needs no drawing either.
+    const SoftwareFrame& chosen = frame_ring.frames[choice.slot];
+    const bool same_picture = same_frame || (hardware_state.software_screen_hardware_frame != 0 &&
+                                             r.software_pixels.size() == size_t(chosen.width) * chosen.height &&
+                                             chosen.width == r.frame_width && chosen.height == r.frame_height &&
+                                             std::memcmp(chosen.pixels, r.software_pixels.data(),
+                                                         r.software_pixels.size() * 4) == 0);
+    if (nothing_new && same_picture && fullscreen_state.fullscreen_request.load() == -1 && !r.reshaped && !exposed) {
+        r.shown_slot = choice.slot;
+        r.shown_frame_number = choice.frame_number;
         r.last_rendered_frame_number = latest;
         r.rendering = 0;
         return;
@@ -535,7 +595,10 @@ void render_window() {
     r.last_rendered_frame_number = latest;
     // While the program is paused the window keeps the picture from before the pause.
     r.drawn_renders++;
-    if (!runtime_flags.suspended.load(std::memory_order_relaxed)) window_swap_buffers();
+    if (!runtime_flags.suspended.load(std::memory_order_relaxed)) {
+        window_swap_buffers();
+        trace_event(TraceStage::frame_drawn);
+    }
     r.rendering = 0;
 }
 
@@ -580,6 +643,9 @@ void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle) {
         break;
     case 4:
         mouse_files_dropped(drop_handle);
+        break;
+    case 5:
+        renderer_state.exposed.store(1);
         break;
     default:
         break;

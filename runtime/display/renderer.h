@@ -14,6 +14,8 @@ struct RendererState {
     bool first_render_done = false;
     int64_t last_rendered_frame_number = 0;
     int64_t drawn_renders = 0;  // renders that drew the window (tests and figures)
+    // The picture the software layer's texture holds (a copy of the frame last uploaded).
+    std::vector<uint32_t> software_pixels;
     int32_t shown_slot = -1;  // the slot the software layer last drew, and its frame
     int64_t shown_frame_number = 0;
 
@@ -30,6 +32,9 @@ struct RendererState {
     std::atomic<int32_t> resize_mode{0};  // 0 unscaled, 1 stretched, 2 stretched and smoothed
     int32_t resize_in_flight = 1;
     int32_t reshaped = 0;
+    // Set when the display server says part of the window lost its picture (window
+    // event kind 5, from the window-input watch's thread).
+    std::atomic<int32_t> exposed{0};
     Placement placement;
 
     // Read by the language's window-size functions on the program thread.
@@ -70,7 +75,7 @@ void render_window();
 void redraw_timer(int value);
 void window_reshaped(int width, int height);
 // kind 1 close request, 2 Pause/Break key (a code, b 1 down / -1 or 0 up), 3 raw mouse
-// movement (a, b), 4 files dropped (drop_handle). Kinds 3 and 4 come from the
+// movement (a, b), 4 files dropped (drop_handle), 5 the window lost part of its picture. Kinds 3 and 4 come from the
 // window-input watch's thread.
 void window_event(int32_t kind, int32_t a, int32_t b, int64_t drop_handle);
 void window_created(uint64_t handle);

@@ -103,7 +103,11 @@ uint32_t window_special_key_code(int key) {
 void window_open(int argc, char** argv, const char* title, int width, int height) {
     glutInitErrorFunc(window_library_failed);
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    // Double buffering, RGBA and a depth buffer. No multisampling: the runtime draws
+    // textured rectangles whose edges fall on whole pixels, and a multisampled window
+    // costs a resolve of the whole window on every swap (most of an idle window's cost
+    // with a software GL).
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
     glutInitWindowSize(width, height);
     // Without a window manager the default place is one pixel off screen.
     glutInitWindowPosition(0, 0);

@@ -6,9 +6,11 @@
 
 #include "runtime/core/display_state.h"
 #include "runtime/input/key_table.h"
+#include "runtime/platform/time.h"
 #include "runtime/core/devices.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/core/trace.h"
 #include "runtime/core/traps.h"
 #include "runtime/platform/console.h"
 #include "runtime/screen/image.h"
@@ -118,7 +120,16 @@ bool is_extended_key(uint32_t code) {
 
 bool is_keypad_code(uint32_t code) { return keypad_code_of(code) != nullptr; }
 
-void set_key_activity() { key_state.key_activity.store(1, std::memory_order_relaxed); }
+// Every key the program could be waiting for counts here, and wakes its waits at once.
+void count_key_event() {
+    key_state.key_events.fetch_add(1, std::memory_order_release);
+    platform_wake_waiters(key_state.key_events);
+}
+
+void set_key_activity() {
+    key_state.key_activity.store(1, std::memory_order_relaxed);
+    count_key_event();
+}
 
 // Break and Alt+F4 end the program, unless the program reads close requests itself.
 void stop_or_request_close(int32_t close_bit) {
@@ -170,6 +181,7 @@ void store_keyboard_buffer(uint8_t character, uint8_t scan) {
     conv_store8(bios_keyboard_buffer + tail, character);
     conv_store8(bios_keyboard_buffer + tail + 1, scan);
     conv_store16(bios_keyboard_tail, next);
+    count_key_event();
 }
 
 void empty_keyboard_buffer() {
@@ -350,6 +362,7 @@ void feed_buffers(uint32_t code, bool was_held) {
 // ---------------------------------------------------------------- the handlers
 
 void key_down(uint32_t code) {
+    trace_event(TraceStage::key_down);
     InputGuard guard(key_state.input_lock);
     if (code == 0) code = key_zero;
     bool was_held = (code == key_insert || code == key_scroll_lock) && is_held(code);
@@ -678,4 +691,8 @@ void key_state_reset() {
     key_state.key_activity.store(0);
     empty_keyboard_buffer();
     update_key_flags();
+}
+
+void wait_for_key_event(uint32_t seen, int timeout_ms) {
+    platform_wait_for_change(key_state.key_events, seen, timeout_ms);
 }

@@ -55,6 +55,9 @@ struct KeyState {
     bool seeding = false;      // start-up is feeding in keys already down
 
     std::atomic<int32_t> key_activity{0};  // set by every key press handling
+    // Counts every key press handling and every key put into the PC keyboard buffer;
+    // waits for keys sleep on it (wait_for_key_event) instead of polling.
+    std::atomic<uint32_t> key_events{0};
 
     // Alt+Enter belongs to the window's presentation: the display registers what it
     // does. True when the press was taken (it then goes no further); without a handler,
@@ -106,6 +109,10 @@ enum : uint32_t {
 void window_message_filter(uint32_t message, uint32_t scan_flags);
 
 // ---------------------------------------------------------------- readers (program thread)
+
+// Sleeps until a key event counted after `seen` (key_state.key_events read before the
+// buffer was found empty), at most timeout_ms.
+void wait_for_key_event(uint32_t seen, int timeout_ms);
 
 // The next key of the PC keyboard buffer as a temporary string: one character, or 0 and
 // the scan code for an extended key; empty when none waits.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/trace.h"
 #include "runtime/core/display_state.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/core/errors.h"
@@ -94,6 +95,7 @@ void append(uint8_t key) {
     s.line.push_back(static_cast<char>(key));
     // The console shows what is typed by itself.
     if (!s.console) s.output->echo(key);
+    trace_event(TraceStage::key_echoed);
     if (!check_line(s.line, s.count)) take_back();
 }
 
@@ -123,6 +125,7 @@ bool read_key(uint8_t& key) {
 
         int length = 0;
         uint8_t first = 0;
+        const uint32_t seen = key_state.key_events.load(std::memory_order_acquire);
         if (s.console) {
             length = read_console_byte(first);
         } else {
@@ -138,8 +141,16 @@ bool read_key(uint8_t& key) {
             key = first;
             return true;
         }
-        // Extended keys (arrows, function keys, Delete) are read and dropped at once.
-        if (length == 0) platform_sleep_ms(10);
+        // Extended keys (arrows, function keys, Delete) are read and dropped at once. With
+        // none waiting, the next key wakes the wait at once; it still ends every 10 ms to
+        // look at the process's end and the graphics cursor's blinking.
+        if (length == 0) {
+            if (s.console) {
+                platform_sleep_ms(10);
+            } else {
+                wait_for_key_event(seen, 10);
+            }
+        }
     }
 }
 
@@ -334,6 +345,7 @@ void line_input(int32_t count, uint8_t line_end) {
             line_input_abandon();
             return;
         }
+        trace_event(TraceStage::key_taken);
         if (line_input_act(key)) break;
     }
     line_input_finish(line_end);

@@ -1,11 +1,14 @@
 #include "runtime/lifecycle/housekeeping.h"
 
+#include <algorithm>
+
 #include "runtime/display/compose.h"
 #include "runtime/core/display_state.h"
 #include "runtime/screen/printer.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/core/lists.h"
 #include "runtime/lifecycle/program_end.h"
 #include "runtime/platform/time.h"
 #include "runtime/strings/math_timing.h"
@@ -25,6 +28,44 @@ void store_bios_ticks() {
     conv_store8(bios_tick_count + 2, static_cast<uint8_t>(ticks >> 16));
 }
 
+namespace {
+
+// Compositions between the display passes come no closer together than this.
+constexpr int64_t early_composition_gap_ms = 4;
+
+void compose_now() {
+    housekeeping.last_seen_wanted = display_state.frame_wanted.load();
+    housekeeping.last_composition_ms = elapsed_ms();
+    compose_software_frame();
+}
+
+// Sleeps `ms` milliseconds. A change of the visible page that the user waits to see (a
+// key's echo, say) is composed on the way instead of at the next display pass, so that it
+// shows within a few milliseconds; the passes themselves keep their pace.
+void sleep_composing_changes(int ms) {
+    DisplayState& d = display_state;
+    const int64_t end = elapsed_ms() + ms;
+    for (;;) {
+        const int64_t now = elapsed_ms();
+        if (now >= end) return;
+        const uint32_t seen = d.frame_wanted.load();
+        if (seen != housekeeping.last_seen_wanted && d.auto_display.load(std::memory_order_relaxed) != 0) {
+            const int64_t allowed = housekeeping.last_composition_ms + early_composition_gap_ms;
+            if (now >= allowed) {
+                compose_now();
+            } else {
+                platform_sleep_ms(static_cast<int>(std::min(allowed, end) - now));
+            }
+            continue;
+        }
+        d.composer_waiting.store(1);
+        if (d.frame_wanted.load() == seen) platform_wait_for_change(d.frame_wanted, seen, static_cast<int>(end - now));
+        d.composer_waiting.store(0);
+    }
+}
+
+}  // namespace
+
 void housekeeping_pass() {
     // A critical error recorded by a signal handler whose thread cannot go on.
     if (runtime_flags.pending_error.load(std::memory_order_relaxed) != 0) report_critical_error();
@@ -33,7 +74,7 @@ void housekeeping_pass() {
         run_exit_sequence();
     }
     store_bios_ticks();
-    platform_sleep_ms(15);
+    sleep_composing_changes(15);
     display_state.retrace_started.store(1, std::memory_order_relaxed);
     display_state.retrace_active.store(1, std::memory_order_relaxed);
     platform_sleep_ms(1);
@@ -41,7 +82,7 @@ void housekeeping_pass() {
     housekeeping.phase ^= 1;
     printer_idle_check();
     if (housekeeping.phase == 1) {
-        if (display_state.auto_display.load(std::memory_order_relaxed) != 0) compose_software_frame();
+        if (display_state.auto_display.load(std::memory_order_relaxed) != 0) compose_now();
         display_state.retrace_active.store(0, std::memory_order_relaxed);
         display_state.blink_counter.fetch_add(1, std::memory_order_relaxed);
     } else {

@@ -10,6 +10,9 @@
 // status port reads it.
 struct HousekeepingState {
     int32_t phase = 0;  // 1 selects a display pass, 0 a lock-key pass
+    // The last composition: when, and the count of wanted frames it covered.
+    int64_t last_composition_ms = 0;
+    uint32_t last_seen_wanted = 0;
 };
 extern HousekeepingState housekeeping;
 

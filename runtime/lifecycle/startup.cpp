@@ -1,9 +1,11 @@
 #include "runtime/lifecycle/startup.h"
 
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/trace.h"
 #include "runtime/core/display_state.h"
 #include "runtime/display/fullscreen.h"
 #include "runtime/display/frame_ring.h"
@@ -125,6 +127,8 @@ void runtime_connect_subsystems() {
 
 void runtime_prepare(int argc, char** argv) {
     runtime_connect_subsystems();
+    // The key-to-pixel trace of the whole-program measure.
+    if (const char* trace_path = std::getenv("VARNO_TRACE"); trace_path && *trace_path) trace_start(trace_path);
     // The frame ring empty and the renderer's cached GL state unknown.
     frame_ring_reset();
     renderer_gl_reset();

@@ -1,8 +1,15 @@
-// Time services on Linux: the C library's wall clock and local time, the steady clock.
+// Time services on Linux: the C library's wall clock and local time, the steady clock,
+// and waits for a changed word on futexes.
 
 #include "runtime/platform/time.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -40,6 +47,12 @@ int64_t platform_elapsed_us() {
         .count();
 }
 
+int64_t platform_monotonic_us() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 void platform_sleep_ms(int ms) {
     if (ms <= 0) {
         std::this_thread::yield();
@@ -48,3 +61,19 @@ void platform_sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+
+// A futex on the atomic's word: the waiting thread sleeps in the kernel until the word
+// changes and its changer wakes it, or the time is up. std::atomic<uint32_t> holds exactly
+// the 32-bit word the kernel compares.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex is one 32-bit word");
+
+void platform_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int timeout_ms) {
+    if (word.load(std::memory_order_acquire) != seen) return;
+    if (timeout_ms <= 0) return;
+    timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr, 0);
+}
+
+void platform_wake_waiters(const std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}

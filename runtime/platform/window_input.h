@@ -11,7 +11,8 @@
 #include <vector>
 
 // Where the watch reports, on its own thread, as the window-event hook: kind 3 with
-// the raw movement (a, b), kind 4 with the handle of a drop (drop_handle).
+// the raw movement (a, b), kind 4 with the handle of a drop (drop_handle), kind 5 when
+// the server says part of the window lost its picture (it must be drawn again).
 struct PlatformWindowInputReports {
     void (*window_event)(int32_t kind, int32_t a, int32_t b, int64_t drop_handle) = nullptr;
 };
@@ -28,6 +29,11 @@ void platform_window_input_stop();
 void platform_drop_accept(bool accept);
 // Whether the window announces that it accepts drops now (tests).
 bool platform_drop_announced();
+
+// Asks the window library's event loop to draw the window now rather than at its next
+// timer: a synthetic Expose sent from the watch's connection (any thread; nothing while
+// no watch runs). Many asks before the watch gets to them make one redraw.
+void platform_window_redraw_soon();
 
 // ---------------------------------------------------------------- drops
 

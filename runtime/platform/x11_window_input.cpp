@@ -25,6 +25,7 @@ namespace {
 
 constexpr int32_t window_event_raw_movement = 3;
 constexpr int32_t window_event_drop = 4;
+constexpr int32_t window_event_exposed = 5;
 constexpr long protocol_version = 5;
 // A selection owner that does not answer gives up the drop after this long.
 constexpr int selection_timeout_ms = 5000;
@@ -77,6 +78,7 @@ struct InputWatch {
 InputWatch watch;
 
 std::atomic<bool> accept_wanted{false};
+std::atomic<bool> redraw_wanted{false};
 std::atomic<bool> announced_now{false};
 
 void intern_atoms(Display* d, Atoms& a) {
@@ -377,8 +379,31 @@ void apply_accept(Display* d) {
 
 // ---------------------------------------------------------------- the thread
 
+// A synthetic Expose sent with an empty event mask reaches only the window's creator,
+// the window library, which then calls its display callback at once.
+void request_redraw(Display* d) {
+    XEvent e{};
+    e.xexpose.type = Expose;
+    e.xexpose.display = d;
+    e.xexpose.window = watch.window;
+    e.xexpose.width = 1;
+    e.xexpose.height = 1;
+    e.xexpose.count = 0;
+    XSendEvent(d, watch.window, False, 0, &e);
+    XFlush(d);
+}
+
 void handle_event(Display* d, XEvent& event) {
     switch (event.type) {
+    case Expose:
+        // The server's own Expose: part of the window lost its picture. The window library
+        // sees it too, but may have drawn before the report arrived; the redraw asked for
+        // after the report makes sure a render sees it.
+        if (!event.xexpose.send_event && event.xexpose.count == 0) {
+            if (auto report = watch.reports.window_event) report(window_event_exposed, 0, 0, 0);
+            request_redraw(d);
+        }
+        break;
     case GenericEvent:
         if (event.xcookie.extension == watch.xi_opcode && XGetEventData(d, &event.xcookie)) {
             const int type = event.xcookie.evtype;
@@ -425,6 +450,7 @@ void watch_loop() {
             handle_event(d, event);
         }
         if (watch.session.fetching && Clock::now() >= watch.session.deadline) finish_session(d, false);
+        if (redraw_wanted.exchange(false)) request_redraw(d);
         if (side_connection_wait(watch.connection, 100) == 'q') return;
     }
 }
@@ -471,7 +497,7 @@ bool platform_window_input_start(uint64_t window, const PlatformWindowInputRepor
     watch.proxy = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                 CWEventMask, &attributes);
     select_pointer_events(d);
-    XSelectInput(d, watch.window, FocusChangeMask);
+    XSelectInput(d, watch.window, FocusChangeMask | ExposureMask);
     read_pointer_and_focus(d);
     XSync(d, False);
     try {
@@ -496,3 +522,11 @@ void platform_drop_accept(bool accept) {
 }
 
 bool platform_drop_announced() { return announced_now.load(); }
+
+void platform_window_redraw_soon() {
+    // One wake-up for any number of frames that arrive before the watch gets to it.
+    if (redraw_wanted.exchange(true)) return;
+    std::lock_guard<std::mutex> guard(watch.control);
+    if (!watch.thread.joinable()) return;
+    side_connection_wake(watch.connection, 'r');
+}

@@ -2,6 +2,9 @@
 
 #include "runtime/screen/colours.h"
 
+#include <atomic>
+#include <mutex>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +21,10 @@ uint8_t* blend_table = nullptr;
 uint8_t* alpha_table = nullptr;
 
 bool build_blend_tables() {
+    // Drawing happens on the program thread; the lock keeps a second drawing thread (a
+    // test's, say) from building them twice.
+    static std::mutex building;
+    std::lock_guard<std::mutex> guard(building);
     if (blend_table) return true;
     auto* blend = static_cast<uint8_t*>(std::malloc(size_t{256} * 256 * 256));
     auto* alpha = static_cast<uint8_t*>(std::malloc(size_t{256} * 256));
@@ -42,7 +49,9 @@ bool build_blend_tables() {
                 static_cast<uint8_t>(std::nearbyint(255.0 * (1.0 - (1.0 - i / 255.0) * (1.0 - j / 255.0))));
         }
     }
+    // The blend table first: blend_colour looks at the alpha table to see that both exist.
     blend_table = blend;
+    std::atomic_thread_fence(std::memory_order_release);
     alpha_table = alpha;
     return true;
 }

@@ -11,8 +11,9 @@
 
 // blend_table[(a << 16) | (s << 8) | d] = rint(d * (1 - a/255) + a/255 * s), one colour
 // component of source s at alpha a over destination d; alpha_table[(i << 8) | j] is the
-// alpha of a layer of alpha j over one of alpha i. Built once, before the first 32-bit
-// image exists, and read-only afterwards. Null until then.
+// alpha of a layer of alpha j over one of alpha i. The 16 MB are built when the first
+// colour that is neither opaque nor invisible is blended (most programs never blend one),
+// and read-only afterwards. Null until then.
 extern uint8_t* blend_table;
 extern uint8_t* alpha_table;
 // Builds both tables unless they exist; false when memory runs out.
@@ -24,6 +25,7 @@ inline uint32_t blend_colour(uint32_t pixel, uint32_t colour) {
     uint32_t a = colour >> 24;
     if (a == 0xFF) return colour;
     if (a == 0) return pixel;
+    if (alpha_table == nullptr && !build_blend_tables()) return colour;
     uint32_t pixel_alpha = pixel >> 24;
     if (a == 0x80 || a == 0x7F) {
         uint32_t rgb = ((colour & 0xFEFEFEu) + (pixel & 0xFEFEFEu)) >> 1;

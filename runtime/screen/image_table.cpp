@@ -237,8 +237,6 @@ int32_t init_image_record(uint8_t* buffer, int32_t width, int32_t height, int32_
 }
 
 int32_t create_image(int32_t width, int32_t height, int32_t mode) {
-    // 32-bit images blend through the tables, so they exist before the first such image.
-    if (mode == 32 && !build_blend_tables()) return 0;
     ScreenLock guard(screen_lock());
     int32_t slot = init_image_record(nullptr, width, height, mode);
     if (!slot) return 0;

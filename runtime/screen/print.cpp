@@ -13,6 +13,7 @@
 
 #include "runtime/screen/printer.h"
 #include "runtime/screen/print_tabs.h"
+#include "runtime/core/display_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/lists.h"
@@ -550,6 +551,7 @@ void print_bytes(const uint8_t* chars, int32_t length, int32_t newline) {
         if (!ended) line_feed(o);
         if (o.printer) print_state.printer_column = 1;
     }
+    if (o.d == image_table.visible_record) want_frame_soon();
 }
 
 void fit_text(const BasicString* text) {

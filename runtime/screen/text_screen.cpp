@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "runtime/core/display_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/lists.h"
@@ -261,6 +262,7 @@ void clear_screen(int32_t method, uint32_t colour, int32_t given) {
     if ((given & clear_screen_given_method) && !in_range(method, 0, 2)) return raise_error(ErrorCode::illegal_function_call);
     ScreenLock guard(screen_lock());
     clear_image(*image_table.dest_record, method, colour, given);
+    if (image_table.dest_record == image_table.visible_record) want_frame_soon();
 }
 
 void set_colours(int32_t foreground, int32_t background, int32_t border, int32_t given) {

@@ -20,7 +20,25 @@ struct BasicString {
     uint8_t is_fixed;             // fixed length: assignment pads or truncates
     uint8_t is_read_only;         // characters belong to someone else
     FieldBinding* field_binding;  // or null
+    uint8_t is_constant;          // a program's string literal: read-only, never freed
 };
+
+// A string literal of the program as one constant descriptor over its text, made when the
+// program is compiled: using it takes no descriptor and frees none. Each distinct text
+// has one descriptor, shared by every place that names it; it is read-only like every
+// view and is never in the temporary list, so nothing consumes or frees it.
+template <size_t N>
+struct LiteralText {
+    uint8_t bytes[N];
+    constexpr LiteralText(const char (&text)[N]) {
+        for (size_t i = 0; i < N; ++i) bytes[i] = static_cast<uint8_t>(text[i]);
+    }
+};
+
+template <LiteralText text>
+inline constinit BasicString constant_string_of{
+    const_cast<uint8_t*>(text.bytes), static_cast<int32_t>(sizeof(text.bytes) - 1), 0, nullptr, 0, 0, 0, 0, 0, 1,
+    nullptr, 1};
 
 // Creation.
 BasicString* string_new(uint32_t length, bool temporary);
@@ -43,6 +61,12 @@ BasicString* string_assign(BasicString* destination, BasicString* source);
 // variable's characters and the text written behind them; assigned back to the variable
 // it costs no copy.
 BasicString* string_concat(BasicString* left, BasicString* right);
+
+// The statement d = d + right, for a string variable d, as one step: when d's characters
+// end the heap and the right operand fits behind them, it is copied there and nothing
+// else happens; otherwise it is the assignment of the concatenation. A temporary right
+// operand is consumed.
+BasicString* string_append(BasicString* d, BasicString* right);
 
 // Relational operators: -1 true, 0 false. They never free their operands.
 int32_t string_equal(const BasicString* a, const BasicString* b);

@@ -423,6 +423,8 @@ BasicString* string_over_memory(uint8_t* address, int32_t length, bool temporary
 }
 
 BasicString* string_make_temporary(BasicString* s) {
+    // A literal stays shared: the temporary is a view of its text.
+    if (s->is_constant) return string_from_text(reinterpret_cast<const char*>(s->chars), s->length);
     // A string already in the temporary list keeps its one slot: two slots would free it twice.
     if (!s->temp_index) add_temporary(s);
     return s;
@@ -441,6 +443,8 @@ void string_unbind_field(BasicString* s) {
 }
 
 void string_free(BasicString* s) {
+    // A literal's descriptor belongs to the program text.
+    if (s->is_constant) return;
     if (s == string_store.pending_view) {
         string_store.pending_view = nullptr;
         string_store.view_base = nullptr;
@@ -546,6 +550,31 @@ BasicString* string_concat(BasicString* left, BasicString* right) {
     // The same temporary on both sides is freed once.
     if (right->is_temporary && right != left) string_free(right);
     return result;
+}
+
+BasicString* string_append(BasicString* d, BasicString* right) {
+    if (error_pending()) return d;
+    settle_view();
+    StringHeap& heap = string_store.heap;
+    StringList& list = string_store.heap_list;
+    // Only a plain heap variable that ends the heap takes the fast way: fixed strings,
+    // FIELD buffers and strings with conventional words have more to do on a write.
+    bool plain = d != right && !d->is_temporary && is_heap_string(d) && !d->field_binding && !d->conv_words &&
+                 d->list_index + 1 == list.count && list.slots[d->list_index] == d;
+    if (plain && right->length > 0) {
+        uint64_t end = uint64_t(d->chars - heap.base) + uint64_t(d->length);
+        uint64_t total = uint64_t(d->length) + uint64_t(right->length);
+        if (end + uint64_t(right->length) <= heap.size && total <= INT32_MAX &&
+            !(right->chars >= heap.base + end && right->chars < heap.base + heap.size)) {
+            std::memcpy(d->chars + d->length, right->chars, static_cast<size_t>(right->length));
+            d->length = static_cast<int32_t>(total);
+            uint32_t new_end = static_cast<uint32_t>(end) + static_cast<uint32_t>(right->length);
+            if (heap.fill_mark < new_end) heap.fill_mark = new_end;
+            if (right->is_temporary) string_free(right);
+            return d;
+        }
+    }
+    return string_assign(d, string_concat(d, right));
 }
 
 namespace {

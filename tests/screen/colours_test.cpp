@@ -45,6 +45,10 @@ TEST_F(ColourTest, BlendingWritesFollowTheAlphaRules) {
 }
 
 TEST_F(ColourTest, BlendTableHoldsTheRoundedMix) {
+    // Built by the first colour that blends.
+    int32_t image = image_new(4, 4, 32, true);
+    dest_set(image);
+    put_pixel(0, 0, 0x40FFFFFFu);
     ASSERT_TRUE(blend_table);
     for (int a : {1, 64, 127, 128, 200, 254}) {
         for (int s : {0, 17, 128, 255}) {

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "runtime/core/errors.h"
@@ -604,6 +606,108 @@ TEST_F(InPlaceConcat, AResultReleasedUnusedLeavesTheVariable) {
     BasicString* again = string_concat(s, literal("?"));
     string_free(s);
     EXPECT_EQ(text_of(again), "base?");
+}
+
+// ---------------------------------------------------------------- the append statement and constant literals
+
+// s$ = s$ + x in every shape a program writes it, each against the same statement done
+// as concatenation and assignment.
+TEST_F(Store, TheAppendStatementGivesWhatConcatenationAndAssignmentGive) {
+    struct Case {
+        const char* name;
+        std::function<void(BasicString*& d, BasicString*& right)> make;
+    };
+    const std::vector<Case> cases = {
+        {"last heap string, constant text", [](BasicString*& d, BasicString*& r) {
+             d = variable("abc");
+             r = &constant_string_of<"xyz">;
+         }},
+        {"another string after it", [](BasicString*& d, BasicString*& r) {
+             d = variable("abc");
+             variable("after");
+             r = &constant_string_of<"xyz">;
+         }},
+        {"itself", [](BasicString*& d, BasicString*& r) {
+             d = variable("abc");
+             r = d;
+         }},
+        {"a heap temporary", [](BasicString*& d, BasicString*& r) {
+             d = variable("abc");
+             r = string_concat(variable("x"), literal("yz"));
+         }},
+        {"fixed length", [](BasicString*& d, BasicString*& r) {
+             static uint8_t field[6] = {'a', 'b', ' ', ' ', ' ', ' '};
+             d = string_over_memory(field, 6, false);
+             r = &constant_string_of<"xyz">;
+         }},
+        {"empty text", [](BasicString*& d, BasicString*& r) {
+             d = variable("abc");
+             r = &constant_string_of<"">;
+         }},
+        {"conventional", [](BasicString*& d, BasicString*& r) {
+             d = string_new_conventional(0, false);
+             string_assign(d, literal("abc"));
+             r = &constant_string_of<"xyz">;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool fused : {false, true}) {
+            string_store_reset();
+            strings_create_shared();
+            uint32_t mark = temporary_mark();
+            BasicString* d = nullptr;
+            BasicString* right = nullptr;
+            c.make(d, right);
+            std::string expected = text_of(d) + text_of(right);
+            if (d->is_fixed) expected = expected.substr(0, static_cast<size_t>(d->length));
+            if (fused) {
+                string_append(d, right);
+            } else {
+                string_assign(d, string_concat(d, right));
+            }
+            release_temporaries(mark, 0);
+            EXPECT_EQ(text_of(d), expected) << (fused ? "append" : "concatenation");
+            EXPECT_EQ(temporary_mark(), mark);
+            EXPECT_EQ(string_store_check(), "");
+        }
+    }
+}
+
+TEST_F(Store, TheAppendStatementWritesBehindTheVariableWithoutTouchingAWaitingResult) {
+    BasicString* s = variable("base");
+    uint32_t mark = temporary_mark();
+    BasicString* waiting = string_concat(s, literal("+tail"));  // over s$'s characters
+    string_append(s, &constant_string_of<"!">);
+    EXPECT_EQ(text_of(waiting), "base+tail");
+    EXPECT_EQ(text_of(s), "base!");
+    // The waiting result took characters of its own behind s$, so s$ moved once; from
+    // there on it grows where it is.
+    uint8_t* place = s->chars;
+    for (int i = 0; i < 100; ++i) string_append(s, &constant_string_of<"x">);
+    EXPECT_EQ(text_of(s), "base!" + std::string(100, 'x'));
+    EXPECT_EQ(s->chars, place);
+    release_temporaries(mark, 0);
+    EXPECT_EQ(string_store_check(), "");
+}
+
+TEST_F(Store, AConstantLiteralIsNeverFreedOrConsumed) {
+    BasicString* hello = &constant_string_of<"hello">;
+    EXPECT_EQ(hello, &constant_string_of<"hello">);
+    uint32_t mark = temporary_mark();
+    BasicString* both = string_concat(hello, hello);
+    BasicString* v = variable("");
+    string_assign(v, hello);
+    string_free(hello);
+    BasicString* view = string_make_temporary(hello);
+    EXPECT_NE(view, hello);
+    EXPECT_EQ(text_of(both), "hellohello");
+    release_temporaries(mark, 0);
+    EXPECT_EQ(text_of(hello), "hello");
+    EXPECT_EQ(text_of(v), "hello");
+    EXPECT_FALSE(hello->is_temporary);
+    EXPECT_EQ(hello->temp_index, 0u);
+    EXPECT_EQ(string_store_check(), "");
 }
 
 }  // namespace

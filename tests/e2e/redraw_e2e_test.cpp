@@ -1,0 +1,107 @@
+// When the window redraws: a still page that another window covered is drawn again when
+// it is uncovered (the window skips frames identical to the one shown, so only the
+// exposure brings it back), and a key's echo shows as soon as its frame is composed, not
+// at the next tick of a redraw timer slowed to once a second.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+
+#include "e2e/program_runner.h"
+
+namespace {
+
+class Redraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d_ = test_display();
+        if (!d_) GTEST_SKIP() << "no X display";
+    }
+    Display* d_ = nullptr;
+};
+
+// A black window over `target`, outside any window manager's care.
+Window cover_window(Display* d, Window target) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, target, &attributes);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, target, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XSetWindowAttributes set{};
+    set.override_redirect = True;
+    set.background_pixel = BlackPixel(d, DefaultScreen(d));
+    Window cover = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(attributes.width),
+                                 static_cast<unsigned>(attributes.height), 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &set);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    return cover;
+}
+
+TEST_F(Redraw, AStillPageComesBackAfterAnotherWindowCoveredIt) {
+    Program program(d_, VARNO_SLEEPER_PATH);
+    ASSERT_TRUE(program.wait_for_window("Untitled"));
+    ScreenRows sleeping(25);
+    sleeping[0] = "Sleeping";
+    ASSERT_EQ(program.wait_for_screen(sleeping), sleeping);
+    pause_ms(300);
+    WindowPixels before;
+    ASSERT_TRUE(grab_window(d_, program.window(), before));
+
+    Window cover = cover_window(d_, program.window());
+    pause_ms(300);
+    WindowPixels covered;
+    ASSERT_TRUE(grab_window(d_, program.window(), covered));
+    if (covered.pixels == before.pixels) GTEST_SKIP() << "this X server keeps covered window contents";
+
+    XDestroyWindow(d_, cover);
+    XSync(d_, False);
+    WindowPixels after;
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        pause_ms(20);
+        back = grab_window(d_, program.window(), after) && after.pixels == before.pixels;
+    }
+    EXPECT_TRUE(back) << "the uncovered window was not drawn again";
+    program.type("k");
+    pause_ms(200);
+    program.type("q");
+    EXPECT_EQ(program.wait_for_exit(), 0);
+}
+
+TEST_F(Redraw, AnEchoShowsWithoutWaitingForTheRedrawTimer) {
+    Program program(d_, VARNO_SLOW_ECHO_PATH);
+    ASSERT_TRUE(program.wait_for_window("Untitled"));
+    ScreenRows prompt(25);
+    prompt[0] = "Type:";
+    ASSERT_EQ(program.wait_for_screen(prompt), prompt) << describe(program.screen());
+    // The timer draws once a second: keys echoed at its ticks would take 500 ms on
+    // average. Each key here must show well before that, every time.
+    std::string typed;
+    for (char c : std::string("vwxyz")) {
+        typed += c;
+        auto begin = std::chrono::steady_clock::now();
+        program.type(std::string(1, c));
+        bool shown = false;
+        double ms = 0;
+        while (!shown && ms < 2000) {
+            shown = program.screen()[0] == "Type: " + typed;
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        }
+        EXPECT_TRUE(shown) << "'" << c << "' never echoed";
+        EXPECT_LT(ms, 400.0) << "'" << c << "' echoed only after " << ms << " ms";
+    }
+    program.type("\n");
+    ScreenRows done(25);
+    done[0] = "Type: vwxyz";
+    done[1] = "vwxyz";
+    done[24] = "Press any key to continue";
+    ScreenRows shown = program.wait_for_screen(done, 4000);
+    EXPECT_EQ(shown, done) << describe(shown);
+    program.type("q");
+    EXPECT_EQ(program.wait_for_exit(), 0);
+}
+
+}  // namespace
