@@ -58,6 +58,19 @@ void append_std_string(benchmark::State& state) {
 }
 BENCHMARK(append_std_string)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The floor with a string on the right, as "x" is in the statement: += of a C string.
+void append_std_string_text(benchmark::State& state) {
+    const int64_t appends = state.range(0);
+    const char* volatile text = "x";
+    for (auto _ : state) {
+        std::string s;
+        for (int64_t i = 0; i < appends; ++i) s += text;
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * appends);
+}
+BENCHMARK(append_std_string_text)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // v(i) = 20 computed characters, a million times over 100 variables.
 void assign_temporaries_store(benchmark::State& state) {
     constexpr int assignments = 1000000;

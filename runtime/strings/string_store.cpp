@@ -554,7 +554,7 @@ BasicString* string_concat(BasicString* left, BasicString* right) {
 
 BasicString* string_append(BasicString* d, BasicString* right) {
     if (error_pending()) return d;
-    settle_view();
+    if (string_store.pending_view) settle_view();
     StringHeap& heap = string_store.heap;
     StringList& list = string_store.heap_list;
     // Only a plain heap variable that ends the heap takes the fast way: fixed strings,

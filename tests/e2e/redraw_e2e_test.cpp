@@ -1,7 +1,8 @@
-// When the window redraws: a still page that another window covered is drawn again when
-// it is uncovered (the window skips frames identical to the one shown, so only the
-// exposure brings it back), and a key's echo shows as soon as its frame is composed, not
-// at the next tick of a redraw timer slowed to once a second.
+// When the window redraws: a still page, text or pixels, that another window covered is
+// drawn again when it is uncovered (the window skips frames identical to the one shown,
+// so only the exposure brings it back); a blinking cursor changes only its own rows; a
+// key's echo shows as soon as its frame is composed, not at the next tick of a redraw
+// timer slowed to once a second.
 
 #include <gtest/gtest.h>
 
@@ -40,35 +41,89 @@ Window cover_window(Display* d, Window target) {
     return cover;
 }
 
+// Covers the window a while, uncovers it and waits for the picture it showed before.
+void expect_drawn_again_after_cover(Display* d, Window w) {
+    WindowPixels before;
+    ASSERT_TRUE(grab_window(d, w, before));
+    Window cover = cover_window(d, w);
+    pause_ms(300);
+    WindowPixels covered;
+    ASSERT_TRUE(grab_window(d, w, covered));
+    if (covered.pixels == before.pixels) GTEST_SKIP() << "this X server keeps covered window contents";
+
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    WindowPixels after;
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        pause_ms(20);
+        back = grab_window(d, w, after) && after.pixels == before.pixels;
+    }
+    EXPECT_TRUE(back) << "the uncovered window was not drawn again";
+}
+
+// Waits until two grabs 300 ms apart show the same picture.
+bool wait_until_still(Display* d, Window w) {
+    WindowPixels a, b;
+    for (int i = 0; i < 30; ++i) {
+        if (!grab_window(d, w, a)) continue;
+        pause_ms(300);
+        if (grab_window(d, w, b) && a.pixels == b.pixels) return true;
+    }
+    return false;
+}
+
 TEST_F(Redraw, AStillPageComesBackAfterAnotherWindowCoveredIt) {
     Program program(d_, VARNO_SLEEPER_PATH);
     ASSERT_TRUE(program.wait_for_window("Untitled"));
     ScreenRows sleeping(25);
     sleeping[0] = "Sleeping";
     ASSERT_EQ(program.wait_for_screen(sleeping), sleeping);
-    pause_ms(300);
-    WindowPixels before;
-    ASSERT_TRUE(grab_window(d_, program.window(), before));
-
-    Window cover = cover_window(d_, program.window());
-    pause_ms(300);
-    WindowPixels covered;
-    ASSERT_TRUE(grab_window(d_, program.window(), covered));
-    if (covered.pixels == before.pixels) GTEST_SKIP() << "this X server keeps covered window contents";
-
-    XDestroyWindow(d_, cover);
-    XSync(d_, False);
-    WindowPixels after;
-    bool back = false;
-    for (int i = 0; i < 100 && !back; ++i) {
-        pause_ms(20);
-        back = grab_window(d_, program.window(), after) && after.pixels == before.pixels;
-    }
-    EXPECT_TRUE(back) << "the uncovered window was not drawn again";
+    ASSERT_TRUE(wait_until_still(d_, program.window()));
+    expect_drawn_again_after_cover(d_, program.window());
     program.type("k");
     pause_ms(200);
     program.type("q");
     EXPECT_EQ(program.wait_for_exit(), 0);
+}
+
+TEST_F(Redraw, AStillPixelPageComesBackAfterAnotherWindowCoveredIt) {
+    // The drawing example's mode 12 picture waits for a key without a cursor.
+    Program program(d_, VARNO_DRAW_PATH);
+    ASSERT_TRUE(program.wait_for_window("Drawing"));
+    ASSERT_TRUE(wait_until_still(d_, program.window()));
+    expect_drawn_again_after_cover(d_, program.window());
+    program.type("k");
+    pause_ms(300);
+    program.type("k");
+    EXPECT_EQ(program.wait_for_exit(), 0);
+}
+
+TEST_F(Redraw, ABlinkingCursorChangesOnlyItsOwnRows) {
+    Program program(d_, VARNO_PROGRAM_PATH);
+    ASSERT_TRUE(program.wait_for_window());
+    for (int i = 0; i < 300 && program.screen()[2] != "boot:"; ++i) pause_ms(20);
+    ASSERT_EQ(program.screen()[2], "boot:");
+    // The cursor stands after "boot: " on the third row: pixel rows 32 to 47.
+    WindowPixels first, later;
+    ASSERT_TRUE(grab_window(d_, program.window(), first));
+    int changes = 0;
+    for (int i = 0; i < 40; ++i) {
+        pause_ms(50);
+        ASSERT_TRUE(grab_window(d_, program.window(), later));
+        ASSERT_EQ(later.pixels.size(), first.pixels.size());
+        bool changed = false;
+        for (size_t p = 0; p < later.pixels.size(); ++p) {
+            if (later.pixels[p] == first.pixels[p]) continue;
+            int y = static_cast<int>(p / static_cast<size_t>(later.width));
+            ASSERT_TRUE(y >= 32 && y < 48) << "pixel row " << y << " changed";
+            changed = true;
+        }
+        changes += changed;
+    }
+    // Both phases of the blink were seen.
+    EXPECT_GT(changes, 0);
+    EXPECT_LT(changes, 40);
 }
 
 TEST_F(Redraw, AnEchoShowsWithoutWaitingForTheRedrawTimer) {
