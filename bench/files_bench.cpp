@@ -1,7 +1,8 @@
 // Numbered files against the C library and the system calls under them, in the same run:
 // PRINT # of 10^6 short lines against fwrite of the same bytes, LINE INPUT # of them back
-// against fgets, and 10^5 PUT and GET of 128-byte records at random record numbers
-// against pwrite and pread.
+// against fgets, 10^5 PUT and GET of 128-byte records at random record numbers against
+// pwrite and pread, and INPUT # of 10^6 numbers and of 10^6 words against fscanf reading
+// the same file (these two time both loops in every iteration and report their ratio).
 
 #include <benchmark/benchmark.h>
 
@@ -9,14 +10,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "runtime/core/flags.h"
+#include "runtime/files/file_input.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/headless.h"
 #include "runtime/strings/basic_string.h"
+#include "runtime/strings/data_reader.h"
 #include "runtime/strings/string_store.h"
 
 namespace {
@@ -167,5 +172,99 @@ void pread_floor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(pread_floor)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- INPUT #
+
+constexpr int fields = 1000000;
+const std::string numbers_path = "/tmp/varno-files-bench-numbers.txt";
+const std::string words_path = "/tmp/varno-files-bench-words.txt";
+
+// Lines of a fraction and an integer, "-1234.567,89012\r\n", as WRITE # writes them.
+void write_numbers() {
+    std::mt19937 random(99);
+    FILE* out = std::fopen(numbers_path.c_str(), "wb");
+    for (int i = 0; i < fields / 2; ++i) {
+        long integer = static_cast<long>(random() % 1000000) - 500000;
+        std::fprintf(out, "%ld.%03u,%u\r\n", integer, static_cast<unsigned>(random() % 1000),
+                     static_cast<unsigned>(random() % 100000));
+    }
+    std::fclose(out);
+}
+
+// Lines of two words of 3 to 12 letters separated by a comma.
+void write_words() {
+    std::mt19937 random(98);
+    FILE* out = std::fopen(words_path.c_str(), "wb");
+    for (int i = 0; i < fields; ++i) {
+        std::string word(3 + random() % 10, 'a');
+        for (char& c : word) c = static_cast<char>('a' + random() % 26);
+        std::fputs(word.c_str(), out);
+        std::fputs(i % 2 ? "\r\n" : ",", out);
+    }
+    std::fclose(out);
+}
+
+void input_numbers_vs_fscanf(benchmark::State& state) {
+    prepare();
+    write_numbers();
+    double runtime_time = 0, floor_time = 0, items = 0;
+    for (auto _ : state) {
+        long double sum = 0;
+        Clock::time_point start = Clock::now();
+        open_file(numbers_path, file_mode_input);
+        for (int i = 0; i < fields / 2; ++i) {
+            sum += input_file_number(1, number_type_float | 64);
+            sum += static_cast<long double>(input_file_int64(1));
+        }
+        file_close(1, true);
+        runtime_time += seconds_since(start);
+        if (error_pending()) state.SkipWithError("INPUT # failed");
+
+        start = Clock::now();
+        double floor_sum = 0;
+        FILE* in = std::fopen(numbers_path.c_str(), "rb");
+        double fraction;
+        long long integer;
+        while (std::fscanf(in, "%lf,%lld ", &fraction, &integer) == 2) floor_sum += fraction + static_cast<double>(integer);
+        std::fclose(in);
+        floor_time += seconds_since(start);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(floor_sum);
+        items += fields;
+    }
+    report(state, runtime_time, floor_time, items);
+}
+BENCHMARK(input_numbers_vs_fscanf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void input_words_vs_fscanf(benchmark::State& state) {
+    prepare();
+    write_words();
+    BasicString* word = string_new(0, false);
+    double runtime_time = 0, floor_time = 0, items = 0;
+    for (auto _ : state) {
+        int64_t length = 0;
+        Clock::time_point start = Clock::now();
+        open_file(words_path, file_mode_input);
+        for (int i = 0; i < fields; ++i) {
+            input_file_string(1, word);
+            length += word->length;
+        }
+        file_close(1, true);
+        runtime_time += seconds_since(start);
+        if (error_pending()) state.SkipWithError("INPUT # failed");
+
+        start = Clock::now();
+        int64_t floor_length = 0;
+        FILE* in = std::fopen(words_path.c_str(), "rb");
+        char buffer[64];
+        while (std::fscanf(in, "%63[^,\r\n]%*[,\r\n]", buffer) == 1) floor_length += static_cast<int64_t>(std::strlen(buffer));
+        std::fclose(in);
+        floor_time += seconds_since(start);
+        if (floor_length != length) state.SkipWithError("the readings differ");
+        items += fields;
+    }
+    report(state, runtime_time, floor_time, items);
+}
+BENCHMARK(input_words_vs_fscanf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

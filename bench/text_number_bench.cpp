@@ -3,7 +3,6 @@
 // over the same data in every iteration and reports both per item and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -13,25 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "runtime/strings/basic_string.h"
 #include "runtime/strings/number_token.h"
 #include "runtime/strings/print_using.h"
 #include "runtime/strings/string_functions.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The runtime's and the floor's time per item, and how many times slower the runtime is.
-void report(benchmark::State& state, double runtime_seconds, double floor_seconds, double items) {
-    state.counters["ns_per_item"] = runtime_seconds * 1e9 / items;
-    state.counters["floor_ns_per_item"] = floor_seconds * 1e9 / items;
-    state.counters["ratio"] = runtime_seconds / floor_seconds;
-}
 
 // ---------------------------------------------------------------- token_to_float
 

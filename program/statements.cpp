@@ -3,6 +3,7 @@
 #include "runtime/input/line_input.h"
 #include "runtime/core/flags.h"
 #include "runtime/screen/print.h"
+#include "runtime/strings/print_using.h"
 
 void print_item(BasicString* item) {
     BasicString* text = string_new(0, false);
@@ -16,6 +17,18 @@ void print_item(BasicString* item) {
 }
 
 void print_empty_line() { print_text(shared_empty_string, 1); }
+
+UsingStatement using_start(BasicString* format) { return {format, string_new(0, false), 0}; }
+void using_value(UsingStatement& u, double value) { u.position = using_double(u.format, value, u.position, u.output); }
+void using_value(UsingStatement& u, int16_t value) { u.position = using_int64(u.format, value, u.position, u.output); }
+void using_value(UsingStatement& u, int64_t value) { u.position = using_int64(u.format, value, u.position, u.output); }
+void using_value(UsingStatement& u, BasicString* value) {
+    u.position = using_format(u.format, u.position, u.output, value);
+}
+void using_print(UsingStatement& u) {
+    print_text(u.output, 1);
+    string_free(u.output);
+}
 
 namespace {
 

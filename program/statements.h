@@ -1,7 +1,7 @@
 #pragma once
 // The few statement shapes the translated program is made of, as the translator emits
-// them: printing one string item with a line end, a line input with a prompt, and the
-// string literal.
+// them: printing one string item with a line end, PRINT USING, a line input with a
+// prompt, and the string literal.
 
 #include <cstdint>
 #include <cstring>
@@ -26,6 +26,25 @@ inline BasicString* literal(const char (&text)[N]) {
 void print_item(BasicString* item);
 // PRINT with nothing: only the line end.
 void print_empty_line();
+
+// PRINT USING format; values: each value is appended to the statement's output string
+// at the format position the previous one returned, then the output is printed with its
+// line end:
+//     UsingStatement u = using_start(format);
+//     using_value(u, name);
+//     using_value(u, amount);
+//     using_print(u);
+struct UsingStatement {
+    BasicString* format;
+    BasicString* output;
+    int32_t position;
+};
+UsingStatement using_start(BasicString* format);
+void using_value(UsingStatement& u, double value);
+void using_value(UsingStatement& u, int16_t value);
+void using_value(UsingStatement& u, int64_t value);
+void using_value(UsingStatement& u, BasicString* value);
+void using_print(UsingStatement& u);
 
 // LINE INPUT "prompt"; variable — for a string variable.
 void line_input_string(BasicString* prompt, BasicString* target);

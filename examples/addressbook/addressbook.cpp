@@ -1,11 +1,12 @@
 // Address book: names and telephone numbers kept in a random-access file of 40-byte
-// records, written with FIELD, LSET and PUT, listed with GET and searched by name.
-// Translated statement by statement; each statement carries its line number and is
-// followed by its statement frame.
+// records, written with FIELD, LSET and PUT, listed with GET and PRINT USING and searched
+// by name. Translated statement by statement; each statement carries its line number and
+// is followed by its statement frame.
 //
 //   5 _TITLE "Address book"
 //  10 OPEN "addressbook.dat" FOR RANDOM AS #1 LEN = 40
 //  20 FIELD #1, 24 AS NAME$, 16 AS PHONE$
+//  25 F$ = "##. \                      \ &": G$ = "\                      \ &"
 //  30 PRINT "Address book"
 //  40 LINE INPUT "A)dd, L)ist, F)ind, Q)uit: "; CHOICE$
 //  50 IF CHOICE$ = "A" THEN
@@ -13,11 +14,11 @@
 //  70   LINE INPUT "Number: "; ENTRY$: LSET PHONE$ = ENTRY$
 //  80   PUT #1, LOF(1) \ 40 + 1
 //  90 ELSEIF CHOICE$ = "L" THEN
-// 100   FOR R = 1 TO LOF(1) \ 40: GET #1, R: PRINT STR$(R) + "  " + NAME$ + PHONE$: NEXT
+// 100   FOR R& = 1 TO LOF(1) \ 40: GET #1, R&: PRINT USING F$; R&; NAME$; PHONE$: NEXT
 // 110 ELSEIF CHOICE$ = "F" THEN
 // 120   LINE INPUT "Find: "; ENTRY$: LSET KEY$ = ENTRY$: FOUND = 0
-// 130   FOR R = 1 TO LOF(1) \ 40: GET #1, R
-// 140     IF NAME$ = KEY$ THEN PRINT NAME$ + PHONE$: FOUND = 1
+// 130   FOR R& = 1 TO LOF(1) \ 40: GET #1, R&
+// 140     IF NAME$ = KEY$ THEN PRINT USING G$; NAME$; PHONE$: FOUND = 1
 // 150   NEXT: IF FOUND = 0 THEN PRINT "Not found"
 // 160 ELSEIF CHOICE$ = "Q" THEN
 // 170   CLOSE: END
@@ -31,8 +32,7 @@
 #include "runtime/files/files.h"
 #include "runtime/lifecycle/program_end.h"
 #include "runtime/lifecycle/startup.h"
-#include "runtime/strings/number_text.h"
-#include "runtime/strings/string_store.h"
+#include "runtime/strings/string_functions.h"
 
 namespace {
 
@@ -41,6 +41,8 @@ constexpr int64_t record_length = 40;
 struct Variables {
     BasicString* name = nullptr;   // NAME$, 24 characters of the record
     BasicString* phone = nullptr;  // PHONE$, 16 characters of the record
+    BasicString* list_format = nullptr;  // F$
+    BasicString* find_format = nullptr;  // G$
     BasicString* choice = nullptr;
     BasicString* entry = nullptr;
     BasicString* key = nullptr;    // KEY$: a fixed string of 24 characters
@@ -48,22 +50,13 @@ struct Variables {
 };
 Variables v;
 
-// LSET: the value into the destination's characters, cut or padded with blanks, then
-// through to the record buffer when the destination is a field.
-void lset(BasicString* destination, BasicString* value) {
-    if (error_pending()) return;
-    string_before_write(destination);
-    int32_t n = value->length < destination->length ? value->length : destination->length;
-    if (n > 0) std::memmove(destination->chars, value->chars, static_cast<size_t>(n));
-    std::memset(destination->chars + n, ' ', static_cast<size_t>(destination->length - n));
-    if (destination->field_binding && string_store.field_written) string_store.field_written(destination);
-}
-
 int64_t record_count() { return file_lof(1) / record_length; }
 
 void addressbook_program() {
     program_prologue();
-    for (BasicString** s : {&v.name, &v.phone, &v.choice, &v.entry}) *s = string_new(0, false);
+    for (BasicString** s : {&v.name, &v.phone, &v.list_format, &v.find_format, &v.choice, &v.entry}) {
+        *s = string_new(0, false);
+    }
     v.key = string_new(24, false);
     std::memset(v.key->chars, ' ', 24);
     chain_handover_check();
@@ -77,6 +70,9 @@ void addressbook_program() {
     field_item(24, v.name);
     field_item(16, v.phone);
     frame_after_statement(20);
+    string_assign(v.list_format, literal("##. \\                      \\ &"));                   // 25
+    string_assign(v.find_format, literal("\\                      \\ &"));
+    frame_after_statement(25);
     print_item(literal("Address book"));                                                      // 30
     frame_after_statement(30);
 
@@ -86,32 +82,38 @@ void addressbook_program() {
         if (frame_block_if(50, string_equal(v.choice, literal("A")))) {                       // 50
             line_input_string(literal("Name: "), v.entry);                                    // 60
             frame_after_line_input(60);
-            lset(v.name, v.entry);
+            string_lset(v.name, v.entry);
             frame_after_statement(60);
             line_input_string(literal("Number: "), v.entry);                                  // 70
             frame_after_line_input(70);
-            lset(v.phone, v.entry);
+            string_lset(v.phone, v.entry);
             frame_after_statement(70);
             field_put(1, record_count() + 1, true);                                           // 80
             frame_after_statement(80);
         } else if (frame_block_if(90, string_equal(v.choice, literal("L")))) {                // 90
             for (int64_t r = 1, last = record_count(); r <= last; ++r) {                      // 100
                 field_get(1, r, true);
-                print_item(string_concat(string_concat(int64_to_text(r), literal("  ")),
-                                         string_concat(v.name, v.phone)));
+                UsingStatement u = using_start(v.list_format);
+                using_value(u, r);
+                using_value(u, v.name);
+                using_value(u, v.phone);
+                using_print(u);
                 frame_after_statement(100);
             }
         } else if (frame_block_if(110, string_equal(v.choice, literal("F")))) {               // 110
             line_input_string(literal("Find: "), v.entry);                                    // 120
             frame_after_line_input(120);
-            lset(v.key, v.entry);
+            string_lset(v.key, v.entry);
             v.found = 0;
             frame_after_statement(120);
             for (int64_t r = 1, last = record_count(); r <= last; ++r) {                      // 130
                 field_get(1, r, true);
                 frame_after_statement(130);
                 if (frame_block_if(140, string_equal(v.name, v.key))) {                       // 140
-                    print_item(string_concat(v.name, v.phone));
+                    UsingStatement u = using_start(v.find_format);
+                    using_value(u, v.name);
+                    using_value(u, v.phone);
+                    using_print(u);
                     v.found = 1;
                     frame_after_statement(140);
                 }

@@ -31,9 +31,7 @@
 #include "runtime/display/window_title.h"
 #include "runtime/lifecycle/program_end.h"
 #include "runtime/lifecycle/startup.h"
-#include "runtime/screen/print.h"
 #include "runtime/strings/data_reader.h"
-#include "runtime/strings/print_using.h"
 #include "runtime/strings/string_functions.h"
 
 namespace {
@@ -67,24 +65,6 @@ void create_variables() {
     for (BasicString** s : {&v.format, &v.item, &v.largest_item}) {
         if (!*s) *s = string_new(0, false);
     }
-}
-
-// PRINT USING: each value appended to the statement's output string at the position the
-// previous one returned, then the output printed with its line end.
-struct UsingStatement {
-    BasicString* format;
-    BasicString* output;
-    int32_t position;
-};
-UsingStatement using_start(BasicString* format) { return {format, string_new(0, false), 0}; }
-void using_value(UsingStatement& u, double value) { u.position = using_double(u.format, value, u.position, u.output); }
-void using_value(UsingStatement& u, int16_t value) { u.position = using_int64(u.format, value, u.position, u.output); }
-void using_value(UsingStatement& u, BasicString* value) {
-    u.position = using_format(u.format, u.position, u.output, value);
-}
-void using_print(UsingStatement& u) {
-    print_text(u.output, 1);
-    string_free(u.output);
 }
 
 void ledger_program() {

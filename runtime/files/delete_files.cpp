@@ -6,6 +6,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/files/code_page_437.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/files.h"
 #include "runtime/strings/basic_string.h"
@@ -37,10 +38,4 @@ int32_t delete_files_named(const std::string& pattern) {
     return deleted;
 }
 
-int32_t delete_files(const BasicString* pattern) {
-    std::string text;
-    if (pattern && pattern->length > 0) text.assign(reinterpret_cast<const char*>(pattern->chars), static_cast<size_t>(pattern->length));
-    size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
-    return delete_files_named(text);
-}
+int32_t delete_files(const BasicString* pattern) { return delete_files_named(host_path(pattern)); }

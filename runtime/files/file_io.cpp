@@ -89,6 +89,11 @@ int32_t peek_byte(int32_t index) {
 // One byte of a serial port, waiting as long as its read time-out allows; -1 when none.
 int32_t serial_byte(int32_t index) {
     FileRecord& r = record_at(index);
+    if (r.port_byte_unread) {
+        r.port_byte_unread = false;
+        ++r.position;
+        return r.last_port_byte;
+    }
     uint8_t byte = 0;
     size_t got = 0;
     HostError error = platform_serial_read(files_state.hosts[static_cast<size_t>(index)], &byte, 1,
@@ -98,7 +103,9 @@ int32_t serial_byte(int32_t index) {
         return -2;
     }
     if (got == 0) return -1;
-    ++record_at(index).position;
+    FileRecord& after = record_at(index);
+    ++after.position;
+    after.last_port_byte = byte;
     return byte;
 }
 
@@ -460,13 +467,24 @@ BasicString* file_input_chars(int64_t count, int32_t number, bool number_given) 
     }
     std::vector<uint8_t> bytes;
     if (r->com_port) {
+        // A byte put back by INPUT # comes first.
+        size_t held = 0;
+        if (count > 0 && r->port_byte_unread) {
+            bytes.push_back(static_cast<uint8_t>(serial_byte(index)));
+            held = 1;
+        }
         bytes.resize(static_cast<size_t>(count));
         size_t got = 0;
-        HostError error = platform_serial_read(files_state.hosts[static_cast<size_t>(index)], bytes.data(), bytes.size(),
-                                               r->serial_options.ds_ms, got, serial_wait);
-        if (error != HostError::none) raise_io_error(error);
-        record_at(index).position += static_cast<int64_t>(got);
-        bytes.resize(got);
+        if (bytes.size() > held) {
+            HostError error = platform_serial_read(files_state.hosts[static_cast<size_t>(index)], bytes.data() + held,
+                                                   bytes.size() - held, record_at(index).serial_options.ds_ms, got,
+                                                   serial_wait);
+            if (error != HostError::none) raise_io_error(error);
+        }
+        bytes.resize(held + got);
+        FileRecord& after = record_at(index);
+        after.position += static_cast<int64_t>(got);
+        if (got) after.last_port_byte = bytes.back();
     } else if (r->mode == file_mode_binary) {
         // Read in steps, so that a count far beyond the file costs no more than the file.
         constexpr size_t step = 1 << 20;
@@ -576,6 +594,10 @@ int32_t file_read_char(int32_t index) {
 
 void file_unread_char(int32_t index) {
     FileRecord& r = record_at(index);
+    if (r.com_port) {
+        if (r.last_port_byte < 0 || r.port_byte_unread) return;
+        r.port_byte_unread = true;
+    }
     if (r.position > 0) --r.position;
     // The character put back comes again, and so does a Ctrl-Z after it.
     r.eof_hit = 0;

@@ -3,13 +3,13 @@
 
 #include "runtime/files/files.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/process.h"
+#include "runtime/files/code_page_437.h"
 #include "runtime/files/file_internal.h"
 #include "runtime/platform/host.h"
 #include "runtime/platform/time.h"
@@ -75,17 +75,6 @@ void give_back_record(int32_t index) {
     r = FileRecord{};
     f.hosts[static_cast<size_t>(index)] = HostFile{};
     f.free_indexes.push_back(index);
-}
-
-// The name as the host takes it: the text up to a zero byte, with DOS separators
-// turned into the host's.
-std::string host_name(const BasicString* name) {
-    std::string text;
-    if (name && name->length > 0) text.assign(reinterpret_cast<const char*>(name->chars), static_cast<size_t>(name->length));
-    size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
 }
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
@@ -333,7 +322,7 @@ void files_reset() {
 
 void files_connect() {
     string_field_hooks.unbind = field_unbind_string;
-    string_store.field_written = field_write_through;
+    string_field_hooks.written = field_write_through;
     print_tabs.file_column = tab_file_column;
     platform_set_exit_flush(flush_at_exit);
 }
@@ -353,7 +342,9 @@ void file_open(const BasicString* name, int32_t mode, int32_t access, int32_t lo
 
     FilesState& f = files_state;
     OpenPlan plan = plan_for(mode, access);
-    std::string path = host_name(name);
+    // Names reach the host as every other host service passes them: code page 437 in
+    // UTF-8, "\" as "/".
+    std::string path = host_path(name);
     int32_t index = take_record();
     {
         FileRecord& r = f.records[static_cast<size_t>(index)];

@@ -96,6 +96,10 @@ struct FileRecord {
     int32_t com_port = 0;
     SerialOptions serial_options;
     uint8_t is_screen = 0;
+    // A serial port cannot step back: the last byte it gave, and whether it was put back
+    // to be read again.
+    int32_t last_port_byte = -1;
+    bool port_byte_unread = false;
 
     // The sequential buffer: bytes written and not yet in the host file (output), or a
     // window of the file read ahead (input). io[0] stands for byte io_start of the file.

@@ -432,7 +432,10 @@ HostError platform_serial_write(const HostFile& file, const void* data, size_t n
 
 namespace {
 
-// '*' any run of characters, '?' any one character, everything else itself.
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// '*' any run of characters, '?' any one character, everything else itself. Names and
+// patterns are UTF-8: a '?' takes a whole character, however many bytes it has.
 bool wildcard_match(const char* pattern, const char* name) {
     const char* star = nullptr;
     const char* resume = nullptr;
@@ -440,7 +443,11 @@ bool wildcard_match(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || *pattern == *name) {
+        } else if (*pattern == '?') {
+            ++pattern;
+            ++name;
+            while (is_continuation_byte(*name)) ++name;
+        } else if (*pattern == *name) {
             ++pattern;
             ++name;
         } else if (star) {

@@ -70,44 +70,52 @@ uint64_t read_data_uint64(const char* text, int64_t& position, int64_t end) {
     return value;
 }
 
-long double read_data_number(const char* text, int64_t& position, int64_t end, uint32_t type) {
-    if (error_pending()) return 0;
-    int64_t start = position;
-    if (!scan_item(text, position, end)) return 0;
-    auto overflow = [&]() -> long double {
-        position = start;
-        raise_error(ErrorCode::overflow);
-        return 0;
-    };
-    long double value = 0;
-    if (!token_to_float(number_token, value)) return overflow();
+bool token_to_target(const NumberToken& token, uint32_t type, long double& value) {
+    value = 0;
+    long double v = 0;
+    if (!token_to_float(token, v)) return false;
     uint32_t width = type & number_type_width_mask;
 
     if (type & number_type_float) {
         if (!(width & number_type_wide_float)) {
-            if (std::fabs(static_cast<double>(value)) > single_largest) return overflow();
-            return token_to_single(number_token);
+            if (std::fabs(static_cast<double>(v)) > single_largest) return false;
+            value = token_to_single(token);
+        } else {
+            // An extended target keeps the digits a double would drop.
+            value = width > 64 ? token_to_extended(token) : v;
         }
-        // An extended target keeps the digits a double would drop.
-        if (width > 64) return token_to_extended(number_token);
-        return value;
+        return true;
     }
 
     // Integer targets.
     constexpr long double two_63 = 9223372036854775808.0L;
-    if (value < -two_63 || value > two_63) return overflow();
-    long double rounded = std::nearbyint(value);
+    if (v < -two_63 || v > two_63) return false;
+    long double rounded = std::nearbyint(v);
     if (width == 0 || width > 64) width = 64;
     long double span = std::ldexp(1.0L, static_cast<int>(width));  // 2^w
-    bool pattern = number_token.radix != radix_decimal;
+    bool pattern = token.radix != radix_decimal;
     if ((type & number_type_unsigned) || pattern) {
-        if (rounded < 0 || rounded > span - 1) return overflow();
+        if (rounded < 0 || rounded > span - 1) return false;
         // The pattern's top bit is the sign of a signed target.
         if (!(type & number_type_unsigned) && rounded >= span / 2) rounded -= span;
-        return rounded;
+    } else if (rounded < -span / 2 || rounded > span / 2 - 1) {
+        return false;
     }
-    if (rounded < -span / 2 || rounded > span / 2 - 1) return overflow();
-    return rounded;
+    value = rounded;
+    return true;
+}
+
+long double read_data_number(const char* text, int64_t& position, int64_t end, uint32_t type) {
+    if (error_pending()) return 0;
+    int64_t start = position;
+    if (!scan_item(text, position, end)) return 0;
+    long double value = 0;
+    if (!token_to_target(number_token, type, value)) {
+        position = start;
+        raise_error(ErrorCode::overflow);
+        return 0;
+    }
+    return value;
 }
 
 void read_data_string(const char* text, int64_t& position, int64_t end, BasicString* destination) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 struct BasicString;
+struct NumberToken;
 
 // Target type codes of read_data_number: the width in bits in the low bits (8, 16 or 32
 // for integers; 32, 64 or 256 for floating values), and two flags.
@@ -46,6 +47,9 @@ uint64_t read_data_uint64(const char* text, int64_t& position, int64_t end);
 // their range with error 6. A prefixed item (&H, &O, &B) is a bit pattern: a signed
 // target takes its top bit as the sign (&HFFFF read into 16 bits is -1).
 long double read_data_number(const char* text, int64_t& position, int64_t end, uint32_t type);
+// The conversion of read_data_number (and of INPUT # into the same targets): the token
+// as a value of the target type, false (value 0) when it does not fit.
+bool token_to_target(const NumberToken& token, uint32_t type, long double& value);
 
 // READ into a string variable: the item up to the next comma, or a quoted item (commas
 // inside belong to it) that must be followed by a comma or the end of the block. No item

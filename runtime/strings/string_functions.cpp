@@ -66,7 +66,7 @@ bool writable(const BasicString* d) { return !d->is_read_only && d->length > 0; 
 
 // After LSET or RSET: a destination bound to a file field writes through.
 void field_written(BasicString* d) {
-    if (d->field_binding && string_store.field_written) string_store.field_written(d);
+    if (d->field_binding && string_field_hooks.written) string_field_hooks.written(d);
 }
 
 }  // namespace

@@ -619,10 +619,8 @@ void string_store_reset() {
     release_structures();
     StringStore& st = string_store;
     void (*before_critical)(int32_t) = st.before_critical;
-    void (*field_written)(BasicString*) = st.field_written;
     st = StringStore{};
     st.before_critical = before_critical;
-    st.field_written = field_written;
     shared_empty_string = nullptr;
     shared_blank_string = nullptr;
 

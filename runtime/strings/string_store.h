@@ -72,9 +72,6 @@ struct StringStore {
     bool refuse_allocations = false;
     // Tests: called with the code just before a critical error ends the process.
     void (*before_critical)(int32_t code) = nullptr;
-    // LSET and RSET hand a destination bound to a file field to this handler, which writes
-    // it through to the record buffer; the file layer sets it at start-up.
-    void (*field_written)(BasicString* s) = nullptr;
 };
 extern StringStore string_store;
 
@@ -93,9 +90,11 @@ uint32_t conventional_top_mark();
 void conventional_restore_top_mark(uint32_t mark);
 
 // Strings bound to a field of a file's record buffer (FIELD) belong to the file layer,
-// which sits above the store: it sets this when it binds its first string.
+// which sits above the store and sets these at start-up (files_connect). They outlive
+// string_store_reset.
 struct StringFieldHooks {
-    void (*unbind)(BasicString* s) = nullptr;  // the bound string is being freed
+    void (*unbind)(BasicString* s) = nullptr;   // the bound string is being freed
+    void (*written)(BasicString* s) = nullptr;  // LSET or RSET wrote the bound string
 };
 extern StringFieldHooks string_field_hooks;
 

@@ -79,12 +79,13 @@ TEST(AddressBook, EntriesTypedInOneRunAreReadBackInTheNext) {
         ASSERT_TRUE(program.wait_for_window("Address book"));
         ASSERT_TRUE(shows(wait_for_row(program, menu), menu));
         program.type("L\n");
-        std::string second = " 2  " + padded("Grace Hopper", 24) + "555-1906";
+        // PRINT USING "##. \  (24)  \ &": the record number, the name in 24 places, the number.
+        std::string second = " 2. " + padded("Grace Hopper", 24) + " 555-1906";
         ScreenRows shown = wait_for_row(program, second);
-        EXPECT_TRUE(shows(shown, " 1  " + padded("Ada Lovelace", 24) + "555-1815")) << describe(shown);
+        EXPECT_TRUE(shows(shown, " 1. " + padded("Ada Lovelace", 24) + " 555-1815")) << describe(shown);
         EXPECT_TRUE(shows(shown, second)) << describe(shown);
         type_line(program, "F", "Find:");
-        type_line(program, "Grace Hopper", padded("Grace Hopper", 24) + "555-1906");
+        type_line(program, "Grace Hopper", padded("Grace Hopper", 24) + " 555-1906");
         type_line(program, "F", "Find:");
         type_line(program, "Nobody", "Not found");
         quit(program);

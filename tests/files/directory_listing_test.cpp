@@ -9,6 +9,7 @@
 
 #include "files/host_fixture.h"
 #include "runtime/files/directory_listing.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/folders.h"
 
 namespace {
@@ -172,6 +173,29 @@ TEST_F(Listing, CurrentFolderThatIsGoneIsError5) {
     runtime_flags.pending_error = 5;
     list_files(nullptr, 0);
     EXPECT_EQ(row(1), "");
+}
+
+TEST_F(Listing, NamesOpenedByTheProgramAreTheNamesItLists) {
+    // "CAF\x90.TXT" is CAFÉ.TXT in code page 437; "\\" separates folders as "/" does.
+    files_reset();
+    fs::create_directory(here_ / "SUB");
+    const std::string names[] = {"CAF\x90.TXT", "SUB\\NOTE.TXT"};
+    for (const std::string& name : names) {
+        file_open(str(name), file_mode_output, file_access_none, file_lock_none, 1, 0, false);
+        file_print(1, str("text"), 0, 0, 1);
+        file_close(1, true);
+        ASSERT_EQ(take_error(), 0) << name;
+    }
+    EXPECT_TRUE(fs::exists(here_ / "CAF\u00C9.TXT"));
+    EXPECT_TRUE(fs::exists(here_ / "SUB" / "NOTE.TXT"));
+    EXPECT_EQ(entry_rows(list("*.TXT")), std::vector<std::string>{"CAF\x90    .TXT"});
+    EXPECT_EQ(entry_rows(list("SUB\\*.TXT")), std::vector<std::string>{"NOTE    .TXT"});
+    // OPEN takes the name as the file system keeps it, letters in their case.
+    file_open(str("caf\x90.txt"), file_mode_input, file_access_none, file_lock_none, 1, 0, false);
+    EXPECT_EQ(take_error(), 53);
+    file_open(str("CAF\x90.TXT"), file_mode_input, file_access_none, file_lock_none, 1, 0, false);
+    EXPECT_EQ(take_error(), 0);
+    files_reset();
 }
 
 TEST(ListingParts, EntryLayout) {

@@ -11,17 +11,16 @@
 #include "files_fixture.h"
 #include "runtime/core/errors.h"
 #include "runtime/screen/print_tabs.h"
+#include "runtime/strings/string_functions.h"
 
 namespace {
 
-// LSET as the string statements do it: the characters written in place, padded with
-// blanks, then the write-through of a bound string.
+// LSET and RSET of the string statements, which write a bound string through.
 void lset(BasicString* s, const std::string& value) {
-    string_before_write(s);
-    for (int32_t i = 0; i < s->length; ++i) {
-        s->chars[i] = static_cast<uint8_t>(static_cast<size_t>(i) < value.size() ? value[static_cast<size_t>(i)] : ' ');
-    }
-    if (s->field_binding) string_store.field_written(s);
+    string_lset(s, string_from_text(value.data(), static_cast<int32_t>(value.size())));
+}
+void rset(BasicString* s, const std::string& value) {
+    string_rset(s, string_from_text(value.data(), static_cast<int32_t>(value.size())));
 }
 
 std::string line_input(int32_t number) {
@@ -291,12 +290,22 @@ TEST_F(Files, FieldRecordsWrittenAndReadBackAfterReopening) {
     EXPECT_EQ(text_of(phone2), "555-9876  ");
     field_get(2, 1, true);
     EXPECT_EQ(text_of(name2), "Ada                 ");
-    // A bound string that is freed leaves the file's list.
+    // RSET writes through as LSET does.
+    rset(phone2, "555-42");
+    field_put(2, 1, true);
+    EXPECT_EQ(read_file("people").substr(0, 30), "Ada" + std::string(17, ' ') + "    555-42");
+    // A bound string that is freed leaves the file's list: a string made after it (in
+    // the descriptor it left, when the store gives that one again) is an ordinary string
+    // that the next GET does not touch.
     string_free(phone2);
     EXPECT_EQ(files_state.records[static_cast<size_t>(file_index_of(2))].field_strings.size(), 1u);
+    BasicString* after = variable("unbound");
+    field_get(2, 2, true);
+    EXPECT_EQ(text_of(after), "unbound");
+    EXPECT_EQ(after->field_binding, nullptr);
     lset(name2, "Edsger");
     field_put(2, 3, true);
-    EXPECT_EQ(read_file("people").substr(60), "Edsger              555-1234  ");
+    EXPECT_EQ(read_file("people").substr(60), "Edsger              555-9876  ");
 }
 
 TEST_F(Files, FieldErrors) {
@@ -556,6 +565,16 @@ TEST_F(Files, DeleteFiles) {
     EXPECT_EQ(delete_files_named(path("k??p.dat")), 1);
     EXPECT_EQ(delete_files_named(path("absent/*")), 0);
     EXPECT_EQ(take_error(), error_number(ErrorCode::file_not_found));
+    // The statement's pattern is code page 437 ("\x90" is É, two bytes on the host) with
+    // "\" between folders; a '?' stands for the whole character.
+    mkdir(path("sub").c_str(), 0777);
+    write_file("sub/CAF\u00C9.TXT", "x");
+    write_file("sub/CAFE.TXT", "x");
+    EXPECT_EQ(delete_files(text(path("sub\\CAF?.TXT"))), 2);
+    EXPECT_EQ(take_error(), 0);
+    write_file("sub/CAF\u00C9.TXT", "x");
+    EXPECT_EQ(delete_files(text(path("sub\\CAF\x90.TXT"))), 1);
+    EXPECT_EQ(take_error(), 0);
 }
 
 }  // namespace

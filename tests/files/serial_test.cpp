@@ -14,6 +14,7 @@
 
 #include "files_fixture.h"
 #include "runtime/core/errors.h"
+#include "runtime/files/file_input.h"
 
 namespace {
 
@@ -83,6 +84,26 @@ TEST_F(Serial, SettingsBytesOutAndBytesIn) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     EXPECT_EQ(file_eof(1), -1);
     EXPECT_EQ(take_error(), 0);
+}
+
+TEST_F(Serial, InputFieldsFromThePort) {
+    // The port cannot step back: the character after a blank run that begins the next
+    // field is held and read again, by INPUT # and by INPUT$ alike.
+    file_open(text("COM7:9600,N,8,1,DS300"), file_mode_random, 0, 0, 1, 0, false);
+    ASSERT_EQ(take_error(), 0);
+    ASSERT_EQ(write(device_, "12 34 \"a, b\"\r\n5 xyz", 19), 19);
+    EXPECT_EQ(input_file_int64(1), 12);
+    EXPECT_EQ(input_file_int64(1), 34);
+    BasicString* s = variable();
+    input_file_string(1, s);
+    EXPECT_EQ(text_of(s), "a, b");
+    EXPECT_EQ(input_file_int64(1), 5);
+    EXPECT_EQ(text_of(file_input_chars(3, 1, true)), "xyz");
+    EXPECT_EQ(take_error(), 0);
+    // Nothing more comes within the read time-out: the end of the input.
+    input_file_string(1, s);
+    EXPECT_EQ(take_error(), error_number(ErrorCode::input_past_end_of_file));
+    string_free(s);
 }
 
 TEST_F(Serial, OtherSettings) {

@@ -365,12 +365,12 @@ TEST_F(StringFunctions, LsetAndRsetJustifyInTheFieldsLength) {
 
     // A field bound to a file record writes through.
     static BasicString* written = nullptr;
-    string_store.field_written = [](BasicString* s) { written = s; };
+    string_field_hooks.written = [](BasicString* s) { written = s; };
     field->field_binding = reinterpret_cast<FieldBinding*>(memory);
     string_lset(field, literal("Z"));
     EXPECT_EQ(written, field);
     field->field_binding = nullptr;
-    string_store.field_written = nullptr;
+    string_field_hooks.written = nullptr;
     release_temporaries(mark, 0);
     string_free(field);
 }
