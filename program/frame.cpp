@@ -153,9 +153,10 @@ void timer_traps_tick(double now) {
 void timer_thread_body() {
     for (;;) {
         timer_traps_tick(static_cast<double>(elapsed_ms()) * 0.001);
-        // Every millisecond while a timer can fire; while none has a handler, a slower
-        // pace keeps an idle program from waking a thousand times a second.
-        platform_sleep_ms(timer_traps_armed() ? 1 : 10);
+        // Every millisecond while a timer can fire; while none has a handler, a slow pace
+        // keeps an idle program from waking the processor: a timer switched on is noticed
+        // within 50 ms, and its first interval counts from then.
+        platform_sleep_ms(timer_traps_armed() ? 1 : 50);
         if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) {
             runtime_flags.stopped_threads.fetch_or(2, std::memory_order_relaxed);
             return;

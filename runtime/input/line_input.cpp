@@ -111,6 +111,8 @@ int read_console_byte(uint8_t& byte) {
     return 1;
 }
 
+constexpr int idle_key_wait_ms = 50;
+
 // Waits for a key that is exactly one character. False when the call must end first: the
 // process is to exit, or an error became pending.
 bool read_key(uint8_t& key) {
@@ -142,13 +144,14 @@ bool read_key(uint8_t& key) {
             return true;
         }
         // Extended keys (arrows, function keys, Delete) are read and dropped at once. With
-        // none waiting, the next key wakes the wait at once; it still ends every 10 ms to
-        // look at the process's end and the graphics cursor's blinking.
+        // none waiting, the next key wakes the wait at once; it still ends every 50 ms to
+        // look at the process's end and the graphics cursor's blinking (half-second
+        // phases), and no more often, so that a prompt left waiting costs next to nothing.
         if (length == 0) {
             if (s.console) {
                 platform_sleep_ms(10);
             } else {
-                wait_for_key_event(seen, 10);
+                wait_for_key_event(seen, idle_key_wait_ms);
             }
         }
     }
