@@ -19,5 +19,6 @@ void display_state_reset() {
     d.retrace_active = 0;
     d.display_rate = 60.0;
     d.frame_wanted = 0;
+    d.retrace_read = 0;
     d.composer_waiting = 0;
 }

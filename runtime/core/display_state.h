@@ -47,6 +47,8 @@ struct DisplayState {
     // instead of waiting for its next display pass; it raises composer_waiting while it
     // sleeps on the counter, and only then is a wake-up worth its system call.
     std::atomic<uint32_t> frame_wanted{0};
+    // Set by every read of the status port: someone watches the retrace.
+    std::atomic<int32_t> retrace_read{0};
     std::atomic<int32_t> composer_waiting{0};
 };
 extern DisplayState display_state;

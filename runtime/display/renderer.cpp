@@ -57,6 +57,8 @@ void renderer_reset() {
     r.resize_in_flight = 1;
     r.reshaped = 0;
     r.exposed = 0;
+    r.drawn_at_last_tick = 0;
+    r.quiet_ticks = 0;
     r.placement = Placement{};
     r.last_reshape_width = 0;
     r.last_reshape_height = 0;
@@ -602,10 +604,28 @@ void render_window() {
     r.rendering = 0;
 }
 
+constexpr int32_t quiet_ticks_before_slowing = 2;
+constexpr int quiet_timer_period_ms = 50;
+
 void redraw_timer(int) {
+    RendererState& r = renderer_state;
     // The timer runs while the window is hidden too, when no render does.
     window_visibility_apply();
     window_post_redisplay();
+    // Two ticks after the last drawn picture the timer ticks slowly: a new frame wakes
+    // the window by itself, so nothing shown waits for a tick, and a window showing only
+    // a blinking cursor does not wake the processor sixty times a second. A program that
+    // keeps drawing keeps the rate it set.
+    if (r.drawn_renders != r.drawn_at_last_tick) {
+        r.drawn_at_last_tick = r.drawn_renders;
+        r.quiet_ticks = 0;
+    } else if (r.quiet_ticks < quiet_ticks_before_slowing) {
+        ++r.quiet_ticks;
+    }
+    if (r.quiet_ticks >= quiet_ticks_before_slowing) {
+        window_arm_timer(quiet_timer_period_ms, redraw_timer, 0);
+        return;
+    }
     // The rate the program set (display_state.display_rate, 1 to 200).
     double rate = display_state.display_rate.load();
     if (!(rate >= 1.0)) rate = 1.0;

@@ -14,6 +14,10 @@ struct RendererState {
     bool first_render_done = false;
     int64_t last_rendered_frame_number = 0;
     int64_t drawn_renders = 0;  // renders that drew the window (tests and figures)
+    // The redraw timer's view of them: the count at its last tick, and how many ticks in a
+    // row drew nothing.
+    int64_t drawn_at_last_tick = 0;
+    int32_t quiet_ticks = 0;
     // The picture the software layer's texture holds (a copy of the frame last uploaded).
     std::vector<uint32_t> software_pixels;
     int32_t shown_slot = -1;  // the slot the software layer last drew, and its frame

@@ -132,6 +132,7 @@ int32_t port_in(int32_t port) {
         return dac_read();
     case status_port: {
         DisplayState& d = display_state;
+        d.retrace_read.store(1, std::memory_order_relaxed);
         // The first read that sees a retrace begin takes it; one still running shows
         // until the housekeeping pass ends it.
         bool started = d.retrace_started.exchange(0, std::memory_order_relaxed) != 0;

@@ -32,6 +32,8 @@ namespace {
 
 // Compositions between the display passes come no closer together than this.
 constexpr int64_t early_composition_gap_ms = 4;
+// About a second of passes.
+constexpr int32_t retrace_watch_passes = 64;
 
 void compose_now() {
     housekeeping.last_seen_wanted = display_state.frame_wanted.load();
@@ -77,7 +79,15 @@ void housekeeping_pass() {
     sleep_composing_changes(15);
     display_state.retrace_started.store(1, std::memory_order_relaxed);
     display_state.retrace_active.store(1, std::memory_order_relaxed);
-    platform_sleep_ms(1);
+    // The retrace lasts a millisecond for a program that watches it; when none has read
+    // the status port for about a second, nobody can see how long it lasts, and the
+    // pass does not wake once more for it (a later read still sees a retrace begin).
+    if (display_state.retrace_read.exchange(0, std::memory_order_relaxed) != 0) {
+        housekeeping.passes_without_retrace_reader = 0;
+    } else if (housekeeping.passes_without_retrace_reader < retrace_watch_passes) {
+        ++housekeeping.passes_without_retrace_reader;
+    }
+    if (housekeeping.passes_without_retrace_reader < retrace_watch_passes) platform_sleep_ms(1);
     if (runtime_flags.stop_requested.load(std::memory_order_relaxed)) run_exit_sequence();
     housekeeping.phase ^= 1;
     printer_idle_check();
@@ -87,7 +97,13 @@ void housekeeping_pass() {
         display_state.blink_counter.fetch_add(1, std::memory_order_relaxed);
     } else {
         display_state.retrace_active.store(0, std::memory_order_relaxed);
-        sync_lock_keys();
+        // Keys pressed in the window change the lock states at once; this catches changes
+        // made in other windows, and every second lock-key pass (64 ms) is soon enough for
+        // those. Each look costs two round trips to the display server.
+        if (++housekeeping.lock_key_passes >= 2) {
+            housekeeping.lock_key_passes = 0;
+            sync_lock_keys();
+        }
     }
 }
 

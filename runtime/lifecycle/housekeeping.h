@@ -10,6 +10,10 @@
 // status port reads it.
 struct HousekeepingState {
     int32_t phase = 0;  // 1 selects a display pass, 0 a lock-key pass
+    // Passes since a program last read the retrace status.
+    int32_t passes_without_retrace_reader = 0;
+    // Lock-key passes since the last look at the display server's lock keys.
+    int32_t lock_key_passes = 0;
     // The last composition: when, and the count of wanted frames it covered.
     int64_t last_composition_ms = 0;
     uint32_t last_seen_wanted = 0;
