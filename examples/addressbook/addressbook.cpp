@@ -61,36 +61,36 @@ void addressbook_program() {
     std::memset(v.key->chars, ' ', 24);
     chain_handover_check();
 
-    set_window_title(literal("Address book"));                                                // 5
+    set_window_title(literal<"Address book">());                                                // 5
     frame_after_statement(5);
-    file_open(literal("addressbook.dat"), file_mode_random, file_access_none, file_lock_none, 1,  // 10
+    file_open(literal<"addressbook.dat">(), file_mode_random, file_access_none, file_lock_none, 1,  // 10
               record_length, true);
     frame_after_statement(10);
     field_begin(1);                                                                            // 20
     field_item(24, v.name);
     field_item(16, v.phone);
     frame_after_statement(20);
-    string_assign(v.list_format, literal("##. \\                      \\ &"));                   // 25
-    string_assign(v.find_format, literal("\\                      \\ &"));
+    string_assign(v.list_format, literal<"##. \\                      \\ &">());                   // 25
+    string_assign(v.find_format, literal<"\\                      \\ &">());
     frame_after_statement(25);
-    print_item(literal("Address book"));                                                      // 30
+    print_item(literal<"Address book">());                                                      // 30
     frame_after_statement(30);
 
     for (;;) {
-        line_input_string(literal("A)dd, L)ist, F)ind, Q)uit: "), v.choice);                 // 40
+        line_input_string(literal<"A)dd, L)ist, F)ind, Q)uit: ">(), v.choice);                 // 40
         frame_after_line_input(40);
-        if (frame_block_if(50, string_equal(v.choice, literal("A")))) {                       // 50
-            line_input_string(literal("Name: "), v.entry);                                    // 60
+        if (frame_block_if(50, string_equal(v.choice, literal<"A">()))) {                       // 50
+            line_input_string(literal<"Name: ">(), v.entry);                                    // 60
             frame_after_line_input(60);
             string_lset(v.name, v.entry);
             frame_after_statement(60);
-            line_input_string(literal("Number: "), v.entry);                                  // 70
+            line_input_string(literal<"Number: ">(), v.entry);                                  // 70
             frame_after_line_input(70);
             string_lset(v.phone, v.entry);
             frame_after_statement(70);
             field_put(1, record_count() + 1, true);                                           // 80
             frame_after_statement(80);
-        } else if (frame_block_if(90, string_equal(v.choice, literal("L")))) {                // 90
+        } else if (frame_block_if(90, string_equal(v.choice, literal<"L">()))) {                // 90
             for (int64_t r = 1, last = record_count(); r <= last; ++r) {                      // 100
                 field_get(1, r, true);
                 UsingStatement u = using_start(v.list_format);
@@ -100,8 +100,8 @@ void addressbook_program() {
                 using_print(u);
                 frame_after_statement(100);
             }
-        } else if (frame_block_if(110, string_equal(v.choice, literal("F")))) {               // 110
-            line_input_string(literal("Find: "), v.entry);                                    // 120
+        } else if (frame_block_if(110, string_equal(v.choice, literal<"F">()))) {               // 110
+            line_input_string(literal<"Find: ">(), v.entry);                                    // 120
             frame_after_line_input(120);
             string_lset(v.key, v.entry);
             v.found = 0;
@@ -119,10 +119,10 @@ void addressbook_program() {
                 }
             }
             if (v.found == 0) {                                                               // 150
-                print_item(literal("Not found"));
+                print_item(literal<"Not found">());
                 frame_after_statement(150);
             }
-        } else if (frame_block_if(160, string_equal(v.choice, literal("Q")))) {               // 160
+        } else if (frame_block_if(160, string_equal(v.choice, literal<"Q">()))) {               // 160
             file_close(0, false);                                                             // 170
             frame_after_statement(170);
             end_program();

@@ -53,7 +53,7 @@ void draw_mode12_scene() {
     frame_after_statement(170);
     box(120, 200, 300, 330, 15, line_kind_box);                                            // 180
     frame_after_statement(180);
-    draw_string(literal("C12 BM110,200 M210,120 M310,200 L200 BM210,180 P4,12"));         // 190 roof
+    draw_string(literal<"C12 BM110,200 M210,120 M310,200 L200 BM210,180 P4,12">());         // 190 roof
     frame_after_statement(190);
     box(150, 230, 190, 270, 11, line_kind_filled_box);                                     // 200 window
     frame_after_statement(200);
@@ -74,7 +74,7 @@ void draw_mode12_scene() {
     frame_after_statement(270);
     place_cursor(1, 2, 0, 0, 0, cursor_given_row | cursor_given_column);                   // 280
     frame_after_statement(280);
-    print_item(literal("Mode 12: boxes, circles, fills, DRAW and a sprite"));              // 290
+    print_item(literal<"Mode 12: boxes, circles, fills, DRAW and a sprite">());              // 290
     frame_after_statement(290);
 
     // The sprite: a face, taken with GET and moved along the ground with PUT.
@@ -136,7 +136,7 @@ void draw_truecolour_scene() {
             }
         }                                                                                  // 615
     }                                                                                      // 618
-    draw_string(literal("BM520,330 C4294956800 TA0 R60 TA144 R60 TA288 R60 TA72 R60 TA216 R60"));  // 620 star
+    draw_string(literal<"BM520,330 C4294956800 TA0 R60 TA144 R60 TA288 R60 TA72 R60 TA216 R60">());  // 620 star
     frame_after_statement(620);
     // The title in a font of the system, loaded by its Windows name.
     int32_t font = load_font(string_from_zstr(title_font_file), title_font_height, nullptr, false);  // 630
@@ -146,7 +146,7 @@ void draw_truecolour_scene() {
         frame_after_statement(650);
         set_print_mode(2, 0, false);                                                       // 660 keep the background
         frame_after_statement(660);
-        print_at_pixel(64, 30, literal("VarnoOS draws"), 0, 0);                            // 670
+        print_at_pixel(64, 30, literal<"VarnoOS draws">(), 0, 0);                            // 670
         frame_after_statement(670);
         set_font(16, 0, false);                                                            // 680
         frame_after_statement(680);
@@ -155,6 +155,6 @@ void draw_truecolour_scene() {
     }                                                                                      // 700
     place_cursor(12, 9, 0, 0, 0, cursor_given_row | cursor_given_column);                  // 710
     frame_after_statement(710);
-    print_item(literal("A 32-bit page: blending, fills, DRAW and a loaded font"));         // 720
+    print_item(literal<"A 32-bit page: blending, fills, DRAW and a loaded font">());         // 720
     frame_after_statement(720);
 }

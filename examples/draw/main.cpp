@@ -14,7 +14,7 @@ namespace {
 
 void draw_program() {
     program_prologue();
-    set_window_title(literal("Drawing"));                                                  // 10
+    set_window_title(literal<"Drawing">());                                                  // 10
     frame_after_statement(10);
     draw_mode12_scene();                                                                   // 20
     frame_after_statement(20);

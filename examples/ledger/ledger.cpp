@@ -72,13 +72,13 @@ void ledger_program() {
     create_variables();
     chain_handover_check();
 
-    set_window_title(literal("Ledger"));                                              // 10
+    set_window_title(literal<"Ledger">());                                              // 10
     frame_after_statement(10);
-    print_item(literal("Household ledger"));                                          // 20
+    print_item(literal<"Household ledger">());                                          // 20
     frame_after_statement(20);
     print_empty_line();                                                               // 30
     frame_after_statement(30);
-    string_assign(v.format, literal("\\              \\ ###,###.##"));                // 40
+    string_assign(v.format, literal<"\\              \\ ###,###.##">());                // 40
     frame_after_statement(40);
     v.count = static_cast<int16_t>(read_data_number(program_data, data_position, program_data_end, int16_type));
     frame_after_statement(50);                                                        // 50
@@ -87,7 +87,7 @@ void ledger_program() {
         read_data_string(program_data, data_position, program_data_end, v.item);      // 70
         v.amount = static_cast<double>(read_data_number(program_data, data_position, program_data_end, double_type));
         frame_after_statement(70);
-        v.cut = string_instr(1, v.item, literal(","), false);                         // 80
+        v.cut = string_instr(1, v.item, literal<",">(), false);                         // 80
         frame_after_statement(80);
         if (v.cut) {                                                                  // 90
             string_assign(v.item, string_rtrim(string_left(v.item, v.cut - 1)));
@@ -112,11 +112,11 @@ void ledger_program() {
     print_item(string_repeat(27, '-'));                                               // 150
     frame_after_statement(150);
     UsingStatement total = using_start(v.format);                                     // 160
-    using_value(total, literal("Total"));
+    using_value(total, literal<"Total">());
     using_value(total, v.total);
     using_print(total);
     frame_after_statement(160);
-    UsingStatement summary = using_start(literal("## entries, largest: &"));          // 170
+    UsingStatement summary = using_start(literal<"## entries, largest: &">());          // 170
     using_value(summary, v.count);
     using_value(summary, v.largest_item);
     using_print(summary);

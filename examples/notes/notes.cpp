@@ -57,32 +57,32 @@ void notes_program() {
     }
     NotesVariables& v = notes;
 
-    set_window_title(literal("Notes"));                                                       // 10
+    set_window_title(literal<"Notes">());                                                       // 10
     frame_after_statement(10);
-    string_assign(v.folder, special_folder(literal("DOCUMENTS")));                            // 20
+    string_assign(v.folder, special_folder(literal<"DOCUMENTS">()));                            // 20
     frame_after_statement(20);
     if (frame_block_if(30, is_false(dir_exists(v.folder)) ? -1 : 0)) make_folder(v.folder);   // 30
     frame_after_statement(30);
-    string_assign(v.folder, string_concat(v.folder, literal("Notes/")));                      // 40
+    string_append(v.folder, literal<"Notes/">());                                              // 40
     frame_after_statement(40);
     if (frame_block_if(50, is_false(dir_exists(v.folder)) ? -1 : 0)) make_folder(v.folder);   // 50
     frame_after_statement(50);
     change_folder(v.folder);                                                                  // 60
     frame_after_statement(60);
-    if (frame_block_if(70, is_false(file_exists(literal("WELCOME.TXT"))) ? -1 : 0)) {         // 70
-        file_open(literal("WELCOME.TXT"), file_mode_output, file_access_none, file_lock_none, 1, 0, false);  // 72
-        file_print(1, literal("Welcome to your notes."), 0, 0, 1);
+    if (frame_block_if(70, is_false(file_exists(literal<"WELCOME.TXT">())) ? -1 : 0)) {         // 70
+        file_open(literal<"WELCOME.TXT">(), file_mode_output, file_access_none, file_lock_none, 1, 0, false);  // 72
+        file_print(1, literal<"Welcome to your notes.">(), 0, 0, 1);
         file_close(1, true);
         frame_after_statement(72);
     }
-    print_item(string_concat(literal("Notes in "), v.folder));                               // 80
+    print_item(string_concat(literal<"Notes in ">(), v.folder));                               // 80
     frame_after_statement(80);
-    list_files(literal("*.TXT"), 1);                                                          // 90
+    list_files(literal<"*.TXT">(), 1);                                                          // 90
     frame_after_statement(90);
-    line_input_string(literal("Show which note? "), v.name);                                 // 100
+    line_input_string(literal<"Show which note? ">(), v.name);                                 // 100
     frame_after_line_input(100);
-    if (frame_block_if(110, file_exists(string_concat(v.name, literal(".TXT"))))) {           // 110
-        file_open(string_concat(v.name, literal(".TXT")), file_mode_input, file_access_none,      // 112
+    if (frame_block_if(110, file_exists(string_concat(v.name, literal<".TXT">())))) {           // 110
+        file_open(string_concat(v.name, literal<".TXT">()), file_mode_input, file_access_none,      // 112
                   file_lock_none, 1, 0, false);
         frame_after_statement(112);
         // A failed EOF ends the loop; its error is reported after it.
@@ -94,22 +94,22 @@ void notes_program() {
         file_close(1, true);                                                                   // 116
         frame_after_statement(116);
     } else {
-        print_item(literal("No such note."));                                                 // 118
+        print_item(literal<"No such note.">());                                                 // 118
         frame_after_statement(118);
     }
-    line_input_string(literal("New note name: "), v.name);                                   // 120
+    line_input_string(literal<"New note name: ">(), v.name);                                   // 120
     frame_after_line_input(120);
-    line_input_string(literal("Note: "), v.text);                                            // 130
+    line_input_string(literal<"Note: ">(), v.text);                                            // 130
     frame_after_line_input(130);
-    file_open(string_concat(v.name, literal(".TXT")), file_mode_output, file_access_none,       // 140
+    file_open(string_concat(v.name, literal<".TXT">()), file_mode_output, file_access_none,       // 140
               file_lock_none, 1, 0, false);
     file_print(1, v.text, 0, 0, 1);
     file_close(1, true);
     frame_after_statement(140);
     clipboard_set(v.text);                                                                    // 150
     frame_after_statement(150);
-    print_item(string_concat(string_concat(literal("Saved "), v.name),                        // 160
-                             literal(".TXT and copied it to the clipboard.")));
+    print_item(string_concat(string_concat(literal<"Saved ">(), v.name),                        // 160
+                             literal<".TXT and copied it to the clipboard.">()));
     frame_after_statement(160);
     end_program();                                                                            // 170
 }

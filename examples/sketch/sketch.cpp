@@ -64,13 +64,13 @@ void sketch_program() {
     if (!v.file_name) v.file_name = string_new(0, false);
     if (!v.key) v.key = string_new(0, false);
 
-    set_window_title(literal("Sketch"));                                          // 10
+    set_window_title(literal<"Sketch">());                                          // 10
     frame_after_statement(10);
     screen_statement(12, 0, 0, screen_given_mode);                                // 20
     frame_after_statement(20);
     accept_dropped_files(1);                                                      // 30
     frame_after_statement(30);
-    print_item(literal("Left button draws, wheel changes colour, right clears"));  // 40
+    print_item(literal<"Left button draws, wheel changes colour, right clears">());  // 40
     frame_after_statement(40);
 
     for (;;) {                                                                    // 50 DO
@@ -102,7 +102,7 @@ void sketch_program() {
             frame_after_statement(150);
             place_cursor(30, 1, 0, 0, 0, cursor_given_row | cursor_given_column); // 160
             frame_after_statement(160);
-            print_text(literal("                                                                               "),
+            print_text(literal<"                                                                               ">(),
                        0);                                                        // 170
             frame_after_statement(170);
             place_cursor(30, 1, 0, 0, 0, cursor_given_row | cursor_given_column); // 180
@@ -112,7 +112,7 @@ void sketch_program() {
         }
         string_assign(v.key, inkey());                                            // 200
         frame_after_statement(200);
-        if (string_equal(v.key, literal("\x1b"))) break;                          // 210
+        if (string_equal(v.key, literal<"\x1b">())) break;                          // 210
         platform_sleep_ms(10);                                                    // 220 _LIMIT
         frame_after_statement(220);
     }                                                                             // 230 LOOP

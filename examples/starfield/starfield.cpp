@@ -84,7 +84,7 @@ bool key_waiting() {
 
 void starfield_program() {
     program_prologue();
-    set_window_title(literal("Starfield"));                                         // 10
+    set_window_title(literal<"Starfield">());                                         // 10
     frame_after_statement(10);
     screen_statement(13, 0, 0, screen_given_mode);                                  // 20
     frame_after_statement(20);

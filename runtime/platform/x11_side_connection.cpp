@@ -1,5 +1,7 @@
 #include "runtime/platform/x11_side_connection.h"
 
+#include "runtime/platform/host.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,10 +23,23 @@ int side_error_handler(Display* d, XErrorEvent* e) {
     return previous_error_handler ? previous_error_handler(d, e) : 0;
 }
 
+// The display server went away (it ended, or the session did). Xlib's own handler would
+// leave through exit(), whose static destructors run under the program's live threads
+// and abort the process; the runtime leaves as it always does, with what was written
+// in its files.
+int display_lost_handler(Display*) {
+    static const char text[] = "The connection to the X display was lost.\n";
+    [[maybe_unused]] ssize_t written = write(2, text, sizeof text - 1);
+    platform_exit(1);
+}
+
 }  // namespace
 
 bool side_connection_open(SideConnection& c) {
-    std::call_once(handler_installed, [] { previous_error_handler = XSetErrorHandler(side_error_handler); });
+    std::call_once(handler_installed, [] {
+        previous_error_handler = XSetErrorHandler(side_error_handler);
+        XSetIOErrorHandler(display_lost_handler);
+    });
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
     if (pipe(c.wake) != 0) {

@@ -41,30 +41,53 @@ TEST_F(WindowOfAProgram, AProgramWithoutATitleShowsUntitledAt640By400) {
     EXPECT_EQ(program.wait_for_exit(), 0);
 }
 
-// A display whose X server has no GLX offers no OpenGL mode at all.
-TEST_F(WindowOfAProgram, NoUsableDisplayModeEndsWithExitCodeOne) {
+// An X server of the test's own on a free display number, with extra arguments; false
+// when it does not answer.
+bool start_private_server(std::string& display, pid_t& server, const char* extra = nullptr) {
     int n = 150;
     while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) ++n;
-    std::string display = ":" + std::to_string(n);
-    pid_t server = fork();
+    display = ":" + std::to_string(n);
+    server = fork();
     if (server == 0) {
         execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
-               "-extension", "GLX", static_cast<char*>(nullptr));
+               extra ? "-extension" : nullptr, extra, static_cast<char*>(nullptr));
         _exit(127);
     }
-    Display* plain = nullptr;
-    for (int i = 0; i < 100 && !plain; ++i) {
+    Display* probe = nullptr;
+    for (int i = 0; i < 100 && !probe; ++i) {
         pause_ms(50);
-        plain = XOpenDisplay(display.c_str());
+        probe = XOpenDisplay(display.c_str());
     }
-    ASSERT_NE(plain, nullptr) << "Xvfb without GLX did not start";
-    XCloseDisplay(plain);
+    if (probe) XCloseDisplay(probe);
+    return probe != nullptr;
+}
+
+// A display whose X server has no GLX offers no OpenGL mode at all.
+TEST_F(WindowOfAProgram, NoUsableDisplayModeEndsWithExitCodeOne) {
+    std::string display;
+    pid_t server = -1;
+    ASSERT_TRUE(start_private_server(display, server, "GLX")) << "Xvfb without GLX did not start";
     {
         Program program(d_, VARNO_PROGRAM_PATH, display.c_str());
         EXPECT_EQ(program.wait_for_exit(20000), 1);
     }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+}
+
+// The X server going away ends the program with exit code 1, not with an abort.
+TEST_F(WindowOfAProgram, ALostDisplayEndsTheProgramWithExitCodeOne) {
+    std::string display;
+    pid_t server = -1;
+    ASSERT_TRUE(start_private_server(display, server)) << "Xvfb did not start";
+    Display* own = XOpenDisplay(display.c_str());
+    ASSERT_NE(own, nullptr);
+    Program program(own, VARNO_PROGRAM_PATH, display.c_str());
+    EXPECT_TRUE(program.wait_for_window());
+    XCloseDisplay(own);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    EXPECT_EQ(program.wait_for_exit(10000), 1);
 }
 
 TEST_F(WindowOfAProgram, PauseHoldsTheProgramAndTheNextKeyOnlyResumesIt) {

@@ -19,11 +19,11 @@ namespace {
 
 void key_log_program() {
     program_prologue();
-    set_window_title(literal("Key Log"));
+    set_window_title(literal<"Key Log">());
     frame_after_statement(1);
     const char* path = std::getenv("VARNO_KEY_LOG");
     std::FILE* log = std::fopen(path ? path : "/dev/null", "w");
-    print_item(literal("Logging keys"));
+    print_item(literal<"Logging keys">());
     frame_after_statement(2);
     int insert = conv_load8(bios_keyboard_flags_1) >> 7;
     for (bool running = true; running;) {

@@ -11,11 +11,11 @@ namespace {
 
 void sleeper_program() {
     program_prologue();
-    print_item(literal("Sleeping"));
+    print_item(literal<"Sleeping">());
     frame_after_statement(1);
     sleep_for(0, false);
     frame_after_statement(2);
-    print_item(literal("Awake"));
+    print_item(literal<"Awake">());
     frame_after_statement(3);
     end_program();
 }

@@ -16,7 +16,7 @@ void slow_echo_program() {
     BasicString* line = string_new(0, false);
     set_display_rate(1, display_rate_fixed);
     frame_after_statement(1);
-    line_input_string(literal("Type: "), line);
+    line_input_string(literal<"Type: ">(), line);
     frame_after_statement(2);
     print_item(line);
     frame_after_statement(3);

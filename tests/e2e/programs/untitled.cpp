@@ -10,7 +10,7 @@ namespace {
 
 void untitled_program() {
     program_prologue();
-    print_item(literal("No title here"));
+    print_item(literal<"No title here">());
     frame_after_statement(1);
     end_program();
 }
