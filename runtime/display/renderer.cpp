@@ -59,6 +59,9 @@ void renderer_reset() {
     r.exposed = 0;
     r.drawn_at_last_tick = 0;
     r.quiet_ticks = 0;
+    r.partial_renders = 0;
+    r.whole_picture_shown = false;
+    r.whole_placement = Placement{};
     r.placement = Placement{};
     r.last_reshape_width = 0;
     r.last_reshape_height = 0;
@@ -423,6 +426,44 @@ void draw_software_layer(const FrameChoice& choice, int32_t pass) {
     flush_quads();
 }
 
+bool same_placement(const Placement& a, const Placement& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.width == b.width &&
+           a.height == b.height && a.scale_x == b.scale_x && a.scale_y == b.scale_y && a.smooth == b.smooth &&
+           a.border == b.border;
+}
+
+// The window rectangle (GL coordinates, origin bottom left) to draw again when a new
+// frame differs from the picture on screen in a band of rows only, and nothing else of
+// the window changes: the window shows a whole picture with the same placement, no
+// hardware image is drawn over it, and the GL can copy a part of its back buffer. With
+// a software GL, drawing and sending the whole window for every blink of the cursor is
+// most of what an idle window costs. False when the whole window must be drawn.
+bool partial_rectangle(const SoftwareFrame& frame, int32_t rect[4]) {
+    const RendererState& r = renderer_state;
+    const HardwareState& h = hardware_state;
+    if (!r.whole_picture_shown || !same_placement(r.placement, r.whole_placement)) return false;
+    if (h.commands && std::atomic_ref<const int32_t>(h.first_command).load(std::memory_order_acquire) != 0) {
+        return false;
+    }
+    if (r.software_pixels.size() != size_t(frame.width) * frame.height || frame.width != r.frame_width ||
+        frame.height != r.frame_height || !window_can_copy_part()) {
+        return false;
+    }
+    int32_t first = 0, last = -1;
+    if (!changed_rows(frame, r.software_pixels, first, last)) return false;
+    PixelRect band = map_to_window(r.placement, PixelRect{0, first, frame.width - 1, last});
+    // Smoothing reads the neighbouring texels: a little more is drawn around the band.
+    const int32_t margin = r.placement.smooth ? 2 : 0;
+    int32_t x1 = std::max(band.x1 - margin, 0), x2 = std::min(band.x2 + margin, r.window_width - 1);
+    int32_t y1 = std::max(band.y1 - margin, 0), y2 = std::min(band.y2 + margin, r.window_height - 1);
+    if (x2 < x1 || y2 < y1) return false;
+    rect[0] = x1;
+    rect[1] = r.window_height - 1 - y2;
+    rect[2] = x2 - x1 + 1;
+    rect[3] = y2 - y1 + 1;
+    return true;
+}
+
 void close_button_pressed() { window_event(1, 0, 0, 0); }
 
 // Once, in the first render, when the window's drawable and the window library's
@@ -534,6 +575,8 @@ void render_window() {
     // A window that lost part of its picture (uncovered, say) is drawn again whatever the
     // frame: nothing else would repair a page that no longer changes.
     const bool exposed = r.exposed.exchange(0) != 0;
+    // Anything but a new frame in the same window needs the whole window drawn.
+    if (exposed || r.reshaped || fullscreen_state.fullscreen_request.load() != -1) r.whole_picture_shown = false;
     // A new frame that shows exactly the picture on screen (a composition after a change
     // that was undone, say) needs no drawing either.
     const SoftwareFrame& chosen = frame_ring.frames[choice.slot];
@@ -572,6 +615,12 @@ void render_window() {
     const int32_t second_hardware = r.second_hardware_layer_position.load();
     HgcRender queue;
     queue.latest = latest;
+    int32_t part[4] = {0, 0, 0, 0};
+    const bool partial = !r.resize_in_flight && partial_rectangle(frame, part);
+    if (partial) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(part[0], part[1], part[2], part[3]);
+    }
     for (int32_t pass = 0; pass <= 5; ++pass) {
         if (pass == 0) {
             select_destination(0);
@@ -597,8 +646,16 @@ void render_window() {
     r.last_rendered_frame_number = latest;
     // While the program is paused the window keeps the picture from before the pause.
     r.drawn_renders++;
+    if (partial) glDisable(GL_SCISSOR_TEST);
     if (!runtime_flags.suspended.load(std::memory_order_relaxed)) {
-        window_swap_buffers();
+        if (partial) {
+            window_copy_part(part[0], part[1], part[2], part[3]);
+            r.partial_renders++;
+        } else {
+            window_swap_buffers();
+            r.whole_picture_shown = true;
+            r.whole_placement = r.placement;
+        }
         trace_event(TraceStage::frame_drawn);
     }
     r.rendering = 0;

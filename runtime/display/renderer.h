@@ -18,6 +18,11 @@ struct RendererState {
     // row drew nothing.
     int64_t drawn_at_last_tick = 0;
     int32_t quiet_ticks = 0;
+    // Renders that drew only the rows that changed and copied them to the window, and
+    // whether the window holds a whole picture drawn with the placement kept here.
+    int64_t partial_renders = 0;
+    bool whole_picture_shown = false;
+    Placement whole_placement;
     // The picture the software layer's texture holds (a copy of the frame last uploaded).
     std::vector<uint32_t> software_pixels;
     int32_t shown_slot = -1;  // the slot the software layer last drew, and its frame

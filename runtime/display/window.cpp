@@ -2,10 +2,12 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "runtime/core/display_state.h"
@@ -149,6 +151,28 @@ void window_close() {
 
 void window_post_redisplay() { glutPostRedisplay(); }
 void window_swap_buffers() { glutSwapBuffers(); }
+
+namespace {
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+// Looked up once, on the window thread, with the window's context current.
+CopySubBuffer copy_sub_buffer() {
+    static CopySubBuffer copy = []() -> CopySubBuffer {
+        Display* display = glXGetCurrentDisplay();
+        if (!display) return nullptr;
+        const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+        if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return nullptr;
+        return reinterpret_cast<CopySubBuffer>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }();
+    return copy;
+}
+}  // namespace
+
+bool window_can_copy_part() { return copy_sub_buffer() != nullptr; }
+
+void window_copy_part(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (CopySubBuffer copy = copy_sub_buffer()) copy(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
+}
 void window_arm_timer(int ms, void (*fn)(int), int value) { glutTimerFunc(static_cast<unsigned>(ms), fn, value); }
 void window_reshape(int width, int height) { glutReshapeWindow(width, height); }
 bool window_is_full_screen() { return glutGet(GLUT_FULL_SCREEN) != 0; }

@@ -51,6 +51,10 @@ void window_close();
 
 void window_post_redisplay();
 void window_swap_buffers();
+// Whether the GL can copy a rectangle of the back buffer to the window
+// (GLX_MESA_copy_sub_buffer), and the copy: GL window coordinates, origin bottom left.
+bool window_can_copy_part();
+void window_copy_part(int32_t x, int32_t y, int32_t width, int32_t height);
 // Calls fn(value) once after ms milliseconds, on the window thread.
 void window_arm_timer(int ms, void (*fn)(int), int value);
 void window_reshape(int width, int height);
