@@ -104,6 +104,9 @@ uint32_t window_special_key_code(int key) {
 
 void window_open(int argc, char** argv, const char* title, int width, int height) {
     glutInitErrorFunc(window_library_failed);
+    // Before the window library opens its connection: a display that goes away later
+    // ends the program the runtime's way, not through Xlib's exit().
+    platform_handle_display_loss();
     glutInit(&argc, argv);
     // Double buffering, RGBA and a depth buffer. No multisampling: the runtime draws
     // textured rectangles whose edges fall on whole pixels, and a multisampled window

@@ -35,6 +35,10 @@ bool platform_drop_announced();
 // no watch runs). Many asks before the watch gets to them make one redraw.
 void platform_window_redraw_soon();
 
+// From now on, losing the connection to the X display (the server ended) ends the process
+// through platform_exit(1) with a line on standard error, whichever connection notices.
+void platform_handle_display_loss();
+
 // ---------------------------------------------------------------- drops
 
 // The files of a drop, kept under a handle until the drop is finished.

@@ -33,13 +33,19 @@ int display_lost_handler(Display*) {
     platform_exit(1);
 }
 
-}  // namespace
-
-bool side_connection_open(SideConnection& c) {
+void install_handlers() {
     std::call_once(handler_installed, [] {
         previous_error_handler = XSetErrorHandler(side_error_handler);
         XSetIOErrorHandler(display_lost_handler);
     });
+}
+
+}  // namespace
+
+void platform_handle_display_loss() { install_handlers(); }
+
+bool side_connection_open(SideConnection& c) {
+    install_handlers();
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
     if (pipe(c.wake) != 0) {

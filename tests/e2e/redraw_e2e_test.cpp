@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <set>
 
 #include "e2e/program_runner.h"
 
@@ -62,13 +63,18 @@ void expect_drawn_again_after_cover(Display* d, Window w) {
     EXPECT_TRUE(back) << "the uncovered window was not drawn again";
 }
 
-// Waits until two grabs 300 ms apart show the same picture.
-bool wait_until_still(Display* d, Window w) {
+// Waits until two grabs 300 ms apart show the same picture of at least `colours`
+// colours (a window still being mapped or resized cannot be grabbed yet; a program still
+// starting shows a blank page for a while).
+bool wait_until_still(Display* d, Window w, size_t colours) {
     WindowPixels a, b;
-    for (int i = 0; i < 30; ++i) {
-        if (!grab_window(d, w, a)) continue;
+    for (int i = 0; i < 40; ++i) {
+        bool first = grab_window(d, w, a);
         pause_ms(300);
-        if (grab_window(d, w, b) && a.pixels == b.pixels) return true;
+        if (first && grab_window(d, w, b) && a.width == b.width && a.height == b.height && a.pixels == b.pixels &&
+            std::set<uint32_t>(a.pixels.begin(), a.pixels.end()).size() >= colours) {
+            return true;
+        }
     }
     return false;
 }
@@ -79,7 +85,7 @@ TEST_F(Redraw, AStillPageComesBackAfterAnotherWindowCoveredIt) {
     ScreenRows sleeping(25);
     sleeping[0] = "Sleeping";
     ASSERT_EQ(program.wait_for_screen(sleeping), sleeping);
-    ASSERT_TRUE(wait_until_still(d_, program.window()));
+    ASSERT_TRUE(wait_until_still(d_, program.window(), 2));
     expect_drawn_again_after_cover(d_, program.window());
     program.type("k");
     pause_ms(200);
@@ -91,7 +97,8 @@ TEST_F(Redraw, AStillPixelPageComesBackAfterAnotherWindowCoveredIt) {
     // The drawing example's mode 12 picture waits for a key without a cursor.
     Program program(d_, VARNO_DRAW_PATH);
     ASSERT_TRUE(program.wait_for_window("Drawing"));
-    ASSERT_TRUE(wait_until_still(d_, program.window()));
+    // The landscape has many colours; a page still being drawn is not the one to cover.
+    ASSERT_TRUE(wait_until_still(d_, program.window(), 8));
     expect_drawn_again_after_cover(d_, program.window());
     program.type("k");
     pause_ms(300);
