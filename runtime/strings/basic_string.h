@@ -83,7 +83,14 @@ void string_before_write(BasicString* destination);
 
 // Temporaries: a statement takes the mark before it runs and releases back to it after.
 uint32_t temporary_mark();
-int32_t release_temporaries(uint32_t mark, int32_t value);
+int32_t release_temporaries_to(uint32_t mark, int32_t value);
+// The count of the temporary list (its address never changes), so that the release after
+// every statement costs no call when the statement made no temporary.
+extern const uint32_t* const string_temporary_count;
+inline int32_t release_temporaries(uint32_t mark, int32_t value) {
+    if (*string_temporary_count <= mark) return value;
+    return release_temporaries_to(mark, value);
+}
 
 // The program-wide strings made at start-up, in the conventional string area.
 extern BasicString* shared_empty_string;  // length 0

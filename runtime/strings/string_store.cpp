@@ -566,7 +566,13 @@ BasicString* string_append(BasicString* d, BasicString* right) {
         uint64_t total = uint64_t(d->length) + uint64_t(right->length);
         if (end + uint64_t(right->length) <= heap.size && total <= INT32_MAX &&
             !(right->chars >= heap.base + end && right->chars < heap.base + heap.size)) {
-            std::memcpy(d->chars + d->length, right->chars, static_cast<size_t>(right->length));
+            // Most appends are a character or a few: copied here rather than by a call.
+            uint8_t* to = d->chars + d->length;
+            if (right->length == 1) {
+                *to = *right->chars;
+            } else {
+                std::memcpy(to, right->chars, static_cast<size_t>(right->length));
+            }
             d->length = static_cast<int32_t>(total);
             uint32_t new_end = static_cast<uint32_t>(end) + static_cast<uint32_t>(right->length);
             if (heap.fill_mark < new_end) heap.fill_mark = new_end;
@@ -604,7 +610,9 @@ void string_before_write(BasicString* destination) {
 
 uint32_t temporary_mark() { return string_store.temporaries.count; }
 
-int32_t release_temporaries(uint32_t mark, int32_t value) {
+const uint32_t* const string_temporary_count = &string_store.temporaries.count;
+
+int32_t release_temporaries_to(uint32_t mark, int32_t value) {
     StringList& temps = string_store.temporaries;
     while (temps.count > mark) {
         BasicString* s = temps.slots[--temps.count];
