@@ -15,12 +15,6 @@ inline BasicString* literal() {
     return &constant_string_of<text>;
 }
 
-// A string literal as a temporary read-only view of the text, no copy.
-template <size_t N>
-inline BasicString* literal(const char (&text)[N]) {
-    return string_from_text(text, static_cast<int32_t>(N - 1));
-}
-
 // PRINT item: a fresh variable receives the item, which is fitted to the line, printed,
 // and followed by the line end.
 void print_item(BasicString* item);

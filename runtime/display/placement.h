@@ -14,6 +14,8 @@ struct Placement {
     float scale_x = 1, scale_y = 1;          // target size / frame size
     int32_t smooth = 0;
     int32_t border = 0;                      // 0 none, 1 bars left and right, 2 above and below
+
+    bool operator==(const Placement&) const = default;
 };
 
 // fullscreen_mode 0 windowed, 1 stretched, 2 aspect kept; resize_mode 0 unscaled,

@@ -426,12 +426,6 @@ void draw_software_layer(const FrameChoice& choice, int32_t pass) {
     flush_quads();
 }
 
-bool same_placement(const Placement& a, const Placement& b) {
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.width == b.width &&
-           a.height == b.height && a.scale_x == b.scale_x && a.scale_y == b.scale_y && a.smooth == b.smooth &&
-           a.border == b.border;
-}
-
 // The window rectangle (GL coordinates, origin bottom left) to draw again when a new
 // frame differs from the picture on screen in a band of rows only, and nothing else of
 // the window changes: the window shows a whole picture with the same placement, no
@@ -441,7 +435,7 @@ bool same_placement(const Placement& a, const Placement& b) {
 bool partial_rectangle(const SoftwareFrame& frame, int32_t rect[4]) {
     const RendererState& r = renderer_state;
     const HardwareState& h = hardware_state;
-    if (!r.whole_picture_shown || !same_placement(r.placement, r.whole_placement)) return false;
+    if (!r.whole_picture_shown || r.placement != r.whole_placement) return false;
     if (h.commands && std::atomic_ref<const int32_t>(h.first_command).load(std::memory_order_acquire) != 0) {
         return false;
     }

@@ -13,6 +13,9 @@ enum class ErrorCode : int32_t;
 // The record of an open number, with its index; raises 52 and gives null when the
 // number is not open (or below 1).
 FileRecord* checked_record(int32_t number, int32_t& index);
+// The same for LOC, LOF and EOF, which the screen device has no answer to: for it, error 5
+// and null.
+FileRecord* checked_disk_record(int32_t number, int32_t& index);
 
 // The run-time error of a failed read, write or lock: 70 when the host refused access
 // or another program holds the range, 24 when a port timed out, 75 otherwise.

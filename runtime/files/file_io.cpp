@@ -636,12 +636,8 @@ int64_t file_seek_position(int32_t number) {
 int64_t file_loc(int32_t number) {
     if (error_pending()) return 0;
     int32_t index;
-    FileRecord* r = checked_record(number, index);
+    FileRecord* r = checked_disk_record(number, index);
     if (!r) return 0;
-    if (r->is_screen) {
-        raise_error(ErrorCode::illegal_function_call);
-        return 0;
-    }
     if (r->com_port) return platform_serial_waiting(files_state.hosts[static_cast<size_t>(index)]);
     switch (r->mode) {
     case file_mode_random: return r->position / r->record_length;
@@ -653,12 +649,8 @@ int64_t file_loc(int32_t number) {
 int64_t file_lof(int32_t number) {
     if (error_pending()) return 0;
     int32_t index;
-    FileRecord* r = checked_record(number, index);
+    FileRecord* r = checked_disk_record(number, index);
     if (!r) return 0;
-    if (r->is_screen) {
-        raise_error(ErrorCode::illegal_function_call);
-        return 0;
-    }
     flush_writers_of(index);
     int64_t size = 0;
     HostError error = platform_file_size(files_state.hosts[static_cast<size_t>(index)], size);
@@ -672,12 +664,8 @@ int64_t file_lof(int32_t number) {
 int32_t file_eof(int32_t number) {
     if (error_pending()) return 0;
     int32_t index;
-    FileRecord* r = checked_record(number, index);
+    FileRecord* r = checked_disk_record(number, index);
     if (!r) return 0;
-    if (r->is_screen) {
-        raise_error(ErrorCode::illegal_function_call);
-        return 0;
-    }
     if (r->com_port) return platform_serial_waiting(files_state.hosts[static_cast<size_t>(index)]) == 0 ? -1 : 0;
     if (r->eof_hit) return -1;
     if (r->mode != file_mode_input) return 0;

@@ -187,6 +187,15 @@ FileRecord* checked_record(int32_t number, int32_t& index) {
     return &files_state.records[static_cast<size_t>(index)];
 }
 
+FileRecord* checked_disk_record(int32_t number, int32_t& index) {
+    FileRecord* r = checked_record(number, index);
+    if (r && r->is_screen) {
+        raise_error(ErrorCode::illegal_function_call);
+        return nullptr;
+    }
+    return r;
+}
+
 ErrorCode io_error(HostError error) {
     switch (error) {
     case HostError::access_denied:
