@@ -22,11 +22,20 @@ UsingStatement using_start(BasicString* format) { return {format, string_new(0, 
 void using_value(UsingStatement& u, double value) { u.position = using_double(u.format, value, u.position, u.output); }
 void using_value(UsingStatement& u, int16_t value) { u.position = using_int64(u.format, value, u.position, u.output); }
 void using_value(UsingStatement& u, int64_t value) { u.position = using_int64(u.format, value, u.position, u.output); }
+void using_value(UsingStatement& u, float value) { u.position = using_single(u.format, value, u.position, u.output); }
+void using_value(UsingStatement& u, uint64_t value) { u.position = using_uint64(u.format, value, u.position, u.output); }
+void using_value(UsingStatement& u, long double value) {
+    u.position = using_long_double(u.format, value, u.position, u.output);
+}
 void using_value(UsingStatement& u, BasicString* value) {
     u.position = using_format(u.format, u.position, u.output, value);
 }
 void using_print(UsingStatement& u) {
     print_text(u.output, 1);
+    string_free(u.output);
+}
+void using_print_without_line_end(UsingStatement& u) {
+    print_text(u.output, 0);
     string_free(u.output);
 }
 

@@ -37,8 +37,13 @@ UsingStatement using_start(BasicString* format);
 void using_value(UsingStatement& u, double value);
 void using_value(UsingStatement& u, int16_t value);
 void using_value(UsingStatement& u, int64_t value);
+void using_value(UsingStatement& u, float value);
+void using_value(UsingStatement& u, uint64_t value);
+void using_value(UsingStatement& u, long double value);
 void using_value(UsingStatement& u, BasicString* value);
 void using_print(UsingStatement& u);
+// The same when the statement ends with ";" or ",": the cursor stays after the output.
+void using_print_without_line_end(UsingStatement& u);
 
 // LINE INPUT "prompt"; variable — for a string variable.
 void line_input_string(BasicString* prompt, BasicString* target);

@@ -118,7 +118,7 @@ TEST(IncludeRules, TheTableNamesEveryRuntimeFolder) {
 TEST(IncludeRules, EveryIncludeFollowsTheTable) {
     auto table = allowed_includes();
     ASSERT_FALSE(table.empty()) << "no include table in docs/architecture.md";
-    for (const char* top : {"runtime", "program", "examples", "tests"}) {
+    for (const char* top : {"runtime", "program", "translator", "examples", "tests"}) {
         for (const Include& inc : project_includes(top)) {
             std::string folder = folder_of(inc.file);
             // A test folder follows the rules of the folder it tests; whole-program tests,

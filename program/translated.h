@@ -1,0 +1,81 @@
+#pragma once
+// What a program translated by varno includes: the statement frame and the statement
+// shapes of program/, the language support of runtime/language/, the runtime's
+// statements, and the process's start and end.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "program/frame.h"
+#include "program/statements.h"
+#include "runtime/core/flags.h"
+#include "runtime/display/window_title.h"
+#include "runtime/files/host_queries.h"
+#include "runtime/input/console_input.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/input/line_input.h"
+#include "runtime/language/arithmetic.h"
+#include "runtime/language/arrays.h"
+#include "runtime/language/basic_io.h"
+#include "runtime/language/control.h"
+#include "runtime/lifecycle/program_end.h"
+#include "runtime/lifecycle/startup.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/print.h"
+#include "runtime/screen/print_tabs.h"
+#include "runtime/screen/text_screen.h"
+#include "runtime/strings/basic_string.h"
+#include "runtime/strings/byte_images.h"
+#include "runtime/strings/data_reader.h"
+#include "runtime/strings/math_timing.h"
+#include "runtime/strings/number_text.h"
+#include "runtime/strings/string_functions.h"
+
+// The frame of a statement inside a DEF FN: its temporaries are released back to the
+// mark the function took on entry, so that the caller's temporaries live on.
+inline void frame_after_statement_in(uint32_t mark, int32_t line) {
+    release_temporaries(mark, 0);
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+}
+
+// A block IF inside a DEF FN: as frame_block_if, releasing to the function's mark.
+inline bool frame_block_if_in(uint32_t mark, int32_t line, int32_t comparison) {
+    if (release_temporaries(mark, comparison) == 0 && !error_pending()) return false;
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+    return true;
+}
+
+// A line input inside a DEF FN.
+inline void frame_after_line_input_in(uint32_t mark, int32_t line) {
+    if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) park_program_thread();
+    frame_after_statement_in(mark, line);
+}
+
+// The frame of a statement that made no temporary string.
+inline void frame_after_plain(int32_t line) {
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+}
+
+// The frame of a loop's test: the condition's temporaries are released, a pending error
+// is reported at the loop's line, and the condition's value goes on.
+inline bool frame_loop_test(uint32_t mark, int32_t line, int32_t value) {
+    value = release_temporaries(mark, value);
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+    return value != 0;
+}
+
+// The frame of a NEXT: the loop's test goes on through it.
+inline bool frame_test(int32_t line, bool value) {
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+    return value;
+}
+
+// Stores a value only when computing it raised no error: a failed statement leaves the
+// variable as it was.
+template <class T>
+inline void store(T& variable, T value) {
+    if (!error_pending()) [[likely]] variable = value;
+}

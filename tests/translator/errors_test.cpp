@@ -1,0 +1,117 @@
+// Every kind of translation error: where it is reported and what it says; and the form
+// the user sees, with the source line and a caret.
+
+#include <gtest/gtest.h>
+
+#include "translator/translate.h"
+
+namespace {
+
+// The errors of a source as "line:column message" lines.
+std::string errors_of(const std::string& text) {
+    SourceFile file = make_source("t.bas", text);
+    Translation t = translate_source(file, EmitOptions{});
+    std::string out;
+    size_t at = 0;
+    // Each error's first line is "t.bas:LINE:COLUMN: error: MESSAGE".
+    while ((at = t.diagnostics.find("t.bas:", at)) != std::string::npos) {
+        size_t end = t.diagnostics.find('\n', at);
+        std::string first = t.diagnostics.substr(at + 6, end - at - 6);
+        size_t error = first.find(": error: ");
+        out += first.substr(0, error) + " " + first.substr(error + 9) + "\n";
+        at = end;
+    }
+    return out;
+}
+
+struct Case {
+    const char* source;
+    const char* errors;
+};
+
+TEST(TranslationErrors, EveryKind) {
+    const Case cases[] = {
+        // Syntax.
+        {"PRINT (1 + 2", "1:13 expected ')', found end of line\n"},
+        {"x = ", "1:5 expected an expression, found end of line\n"},
+        {"x 5", "1:3 expected '=' after 'x', found number 5\n"},
+        {"PRINT 1 2 3 )", "1:13 expected an expression, ',' or ';', found ')'\n"},
+        {"GOTO", "1:5 expected a line number or label, found end of line\n"},
+        {"FOR 1 = 2 TO 3: NEXT", "1:5 expected the loop variable, found number 1\n1:17 NEXT without FOR\n"},
+        {"INPUT \"x\" a", "1:11 expected ';' or ',' after the prompt, found 'a'\n"},
+        {"DIM a AS WORD", "1:10 expected a type name after AS, found 'WORD'\n"},
+        {"DIM a% AS INTEGER", "1:5 a name with a type suffix cannot have an AS clause\n"},
+        {"OPTION BASE 2", "1:13 expected 0 or 1 after OPTION BASE, found number 2\n"},
+        {"DEFINT Z-A", "1:1 the letter range goes backwards\n"},
+        {"DEF sq(x) = x", "1:5 expected a function name beginning with FN, found 'sq'\n"},
+        {"CLEAR", "1:1 CLEAR is not available in this version of the translator\n"},
+        // Blocks.
+        {"FOR i = 1 TO 3\nPRINT i", "1:1 FOR without NEXT\n"},
+        {"NEXT", "1:1 NEXT without FOR\n"},
+        {"WHILE 1\nPRINT", "1:1 WHILE without WEND\n"},
+        {"WEND", "1:1 WEND without WHILE\n"},
+        {"DO\nPRINT", "1:1 DO without LOOP\n"},
+        {"LOOP", "1:1 LOOP without DO\n"},
+        {"DO WHILE 1\nLOOP UNTIL 0", "2:6 a DO loop has its condition at the top or at the bottom, not both\n"},
+        {"IF 1 THEN\nPRINT", "1:1 block IF without END IF\n"},
+        {"END IF", "1:1 END IF without block IF\n"},
+        {"ELSE", "1:1 ELSE without IF\n"},
+        {"SELECT CASE 1\nPRINT", "2:1 expected CASE, found PRINT\n"},
+        {"CASE 1", "1:1 CASE without SELECT CASE\n"},
+        {"IF 1 THEN FOR i = 1 TO 2\nNEXT", "1:11 FOR without NEXT\n2:1 NEXT without FOR\n"},
+        {"FOR i = 1 TO 2: FOR j = 1 TO 2: NEXT i, j", "1:38 NEXT i does not match FOR j\n1:41 NEXT j does not match FOR i\n"},
+        {"EXIT FOR", "1:1 EXIT FOR outside a FOR loop\n"},
+        {"EXIT DO", "1:1 EXIT DO outside a DO loop\n"},
+        {"EXIT DEF", "1:1 EXIT DEF outside a block DEF FN\n"},
+        // Labels.
+        {"GOTO 100", "1:6 label 100 is not defined\n"},
+        {"10 PRINT\n10 PRINT", "2:1 duplicate label 10\n"},
+        {"RESTORE nowhere", "1:9 label nowhere is not defined\n"},
+        {"DEF FNa(x)\nhere: FNa = x\nEND DEF\nGOTO here", "4:6 label here is inside a DEF FN\n"},
+        // Types.
+        {"x = \"a\"", "1:5 type mismatch: cannot assign a string to a numeric variable\n"},
+        {"x$ = 1", "1:6 type mismatch: cannot assign a number to a string variable\n"},
+        {"x = \"a\" + 1", "1:9 type mismatch: + of a string and a number\n"},
+        {"x = \"a\" * \"b\"", "1:9 type mismatch: * needs numbers, not strings\n"},
+        {"x = -\"a\"", "1:6 type mismatch: the operand of '-' must be a number, not a string\n"},
+        {"IF \"a\" THEN 10\n10 END", "1:4 type mismatch: the condition must be a number, not a string\n"},
+        {"x = LEN(5)", "1:9 type mismatch: the argument must be a string, not a number\n"},
+        {"x$ = LEFT$(\"a\")", "1:6 LEFT$ takes 2 arguments, not 1\n"},
+        {"x = SIN(1, 2)", "1:5 SIN takes 1 argument, not 2\n"},
+        {"SWAP a%, b&", "1:10 type mismatch: SWAP of a INTEGER and a LONG\n"},
+        {"LINE INPUT a", "1:12 type mismatch: LINE INPUT needs a string variable\n"},
+        {"SELECT CASE x\nCASE \"a\"\nEND SELECT", "2:6 type mismatch: CASE string for a SELECT CASE number\n"},
+        {"FOR s$ = 1 TO 2: NEXT", "1:5 type mismatch: the FOR variable must be numeric\n"},
+        // Names and declarations.
+        {"CONST k = 1: k = 2", "1:14 cannot assign to constant k\n"},
+        {"CONST k = x", "1:11 the value of CONST k is not a constant expression\n"},
+        {"CONST k = 1, k = 2", "1:14 duplicate definition of k\n"},
+        {"DIM a(5): x = a(1, 2)", "1:15 array a has 1 dimension, not 2\n"},
+        {"x = UBOUND(q)", "1:12 array q is not defined\n"},
+        {"x = 1: DIM x AS INTEGER", "1:12 x is used before its DIM ... AS\n"},
+        {"DIM x AS INTEGER: DIM x AS LONG", "1:23 duplicate definition of x\n"},
+        {"DEF FNf(a) = a: y = FNf(1, 2)", "1:21 function FNf takes 1 argument, not 2\n"},
+        {"DEF FNf(a) = a: y = FNf(\"s\")", "1:25 type mismatch: argument 1 of FNf must be a number\n"},
+        {"DEF FNf$(a) = a", "1:15 type mismatch: FNf$ returns a string\n"},
+        {"DEF FNf(a) = a: DEF FNf(b) = b", "1:21 duplicate definition of FNf\n"},
+        {"OPTION BASE 1\nOPTION BASE 1", "2:1 OPTION BASE is already set\n"},
+        {"DIM a(3)\nOPTION BASE 1", "2:1 OPTION BASE must come before the first array\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
+}
+
+TEST(TranslationErrors, EveryErrorOfAFileIsReportedWithItsLineAndCaret) {
+    SourceFile file = make_source("game.bas", "10 PRINT \"ok\"\n20 x = (1 +\n30 PRINT \"ok\"\n\tIF y$ THEN 10\n");
+    Translation t = translate_source(file, EmitOptions{});
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(t.error_count, 2);
+    EXPECT_EQ(t.diagnostics,
+              "game.bas:2:12: error: expected an expression, found end of line\n"
+              "20 x = (1 +\n"
+              "           ^\n"
+              "game.bas:4:5: error: type mismatch: the condition must be a number, not a string\n"
+              "\tIF y$ THEN 10\n"
+              "\t   ^\n");
+}
+
+}  // namespace

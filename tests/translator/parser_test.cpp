@@ -1,0 +1,83 @@
+// The parser: source text against the tree it makes, printed one statement a line.
+
+#include <gtest/gtest.h>
+
+#include "translator/parser.h"
+
+namespace {
+
+std::string tree_of(const std::string& text) {
+    SourceFile file = make_source("t.bas", text);
+    Diagnostics d;
+    std::vector<Token> tokens = scan(file, d);
+    Program program = parse(file, tokens, d);
+    std::string out = print_tree(program);
+    for (const Diagnostic& e : d.errors) out += "error " + e.message + "\n";
+    return out;
+}
+
+struct Case {
+    const char* source;
+    const char* tree;
+};
+
+TEST(Parser, Expressions) {
+    const Case cases[] = {
+        {"x = 1 + 2 * 3", "LET x (+ 1 (* 2 3))\n"},
+        {"x = -2 ^ 2", "LET x (- (^ 2 2))\n"},
+        {"x = 2 ^ -1", "LET x (^ 2 (- 1))\n"},
+        {"x = 2 ^ 3 ^ 2", "LET x (^ (^ 2 3) 2)\n"},
+        {"x = a \\ b * c MOD d", "LET x (MOD (\\ a (* b c)) d)\n"},
+        {"x = NOT a = b AND c", "LET x (AND (NOT (= a b)) c)\n"},
+        {"x = a OR b XOR c EQV d IMP e", "LET x (IMP (EQV (XOR (OR a b) c) d) e)\n"},
+        {"x = a < b = c", "LET x (= (< a b) c)\n"},
+        {"x$ = LEFT$(a$ + \"b\", LEN(c$)) + CHR$(65)", "LET x$ (+ LEFT$((+ a$ \"b\") LEN(c$)) CHR$(65))\n"},
+        {"x = a(1, i + 1) + RND + TIMER", "LET x (+ (+ a(1 (+ i 1)) RND) TIMER)\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
+TEST(Parser, Statements) {
+    const Case cases[] = {
+        {"10 PRINT \"a\"; b, TAB(5); SPC(2);", "LABEL 10\nPRINT \"a\" ; b , TAB(5) ; SPC(2) ;\n"},
+        {"PRINT USING \"##.#\"; x; y", "PRINT USING \"##.#\"; x ; y\n"},
+        {"INPUT \"Name\"; n$, a%", "INPUT \"Name\"; n$ a%\n"},
+        {"INPUT ; \"Age\", a", "INPUT ; \"Age\", a\n"},
+        {"LINE INPUT \"Line: \"; l$", "LINE INPUT \"Line: \"; l$\n"},
+        {"LOCATE , 5: COLOR 14, 1: CLS", "LOCATE _ 5\nCOLOR 14 1\nCLS \n"},
+        {"start: GOTO start", "LABEL start\nGOTO start\n"},
+        {"ON k GOSUB 100, 200, done", "ON k GOSUB 100 200 done\n"},
+        {"DIM a(10), b(1 TO 5, 3) AS INTEGER, s AS STRING * 8",
+         "DIM a(10) b(1 TO 5 3) AS INTEGER s AS STRING * 8\n"},
+        {"DIM SHARED big AS NATURAL HUGE", "DIM SHARED big AS NATURAL HUGE\n"},
+        {"DEFINT A-C, X: CONST pi = 3.14, n$ = \"x\"", "DEFINT A-C X-X\nCONST pi = 3.14 n$ = \"x\"\n"},
+        {"DEF FNsq(x) = x * x", "DEF FNsq(x) = (* x x)\n"},
+        {"MID$(a$, 2, 1) = \"x\"", "MID$ a$ 2 1 = \"x\"\n"},
+        {"SWAP a, b: RESTORE 100: READ x, y$", "SWAP a b\nRESTORE 100\nREAD x y$\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
+TEST(Parser, Blocks) {
+    const Case cases[] = {
+        {"IF a THEN b = 1 ELSE b = 2", "IF a\n  LET b 1\nELSE\n  LET b 2\nEND IF\n"},
+        {"IF a THEN 100 ELSE 200", "IF a\n  GOTO 100\nELSE\n  GOTO 200\nEND IF\n"},
+        {"IF a GOTO 100", "IF a\n  GOTO 100\nEND IF\n"},
+        {"IF a THEN IF b THEN c = 1 ELSE c = 2", "IF a\n  IF b\n    LET c 1\n  ELSE\n    LET c 2\n  END IF\nEND IF\n"},
+        {"IF a THEN\n b = 1\nELSEIF c THEN\n b = 2\nELSE\n b = 3\nEND IF",
+         "IF a\n  LET b 1\nELSEIF c\n  LET b 2\nELSE\n  LET b 3\nEND IF\n"},
+        {"FOR i = 1 TO 10 STEP 2: PRINT i: NEXT", "FOR i = 1 TO 10 STEP 2\n  PRINT i\nNEXT \n"},
+        {"FOR i = 1 TO 3\nFOR j = 1 TO 3\nPRINT i; j\nNEXT j, i",
+         "FOR i = 1 TO 3\n  FOR j = 1 TO 3\n    PRINT i ; j\n  NEXT j\nNEXT i\n"},
+        {"WHILE x < 3: x = x + 1: WEND", "WHILE (< x 3)\n  LET x (+ x 1)\nWEND\n"},
+        {"DO UNTIL x: LOOP", "DO UNTIL x\nLOOP\n"},
+        {"DO\nx = x + 1\nIF x > 5 THEN EXIT DO\nLOOP WHILE x < 10",
+         "DO\n  LET x (+ x 1)\n  IF (> x 5)\n    EXIT DO\n  END IF\nLOOP WHILE (< x 10)\n"},
+        {"SELECT CASE x\n' none yet\nCASE 1, 3 TO 5, IS > 9\n y = 1\nCASE ELSE\n y = 2\nEND SELECT",
+         "SELECT CASE x\n  CASE 1 3 TO 5 IS > 9\n    LET y 1\n  CASE ELSE\n    LET y 2\nEND SELECT\n"},
+        {"DEF FNf$(a$)\nFNf$ = a$ + a$\nEND DEF", "DEF FNf$(a$)\n  LET FNf$ (+ a$ a$)\nEND DEF\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// The checks: every name is resolved to what it stands for (a variable, an array, a
+// constant, a DEF FN function), every expression gets its type, and every label, block
+// and type rule of the language is verified. Errors go to the diagnostics; the tree is
+// annotated in place for the emitter.
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "translator/source.h"
+#include "translator/tree.h"
+
+// The value of a constant expression.
+struct ConstantValue {
+    BasicType type = BasicType::none;
+    long double number = 0;  // every numeric value, exactly for the floating types
+    int64_t integer = 0;     // signed integer types
+    uint64_t natural = 0;    // unsigned integer types
+    std::string text;        // strings
+};
+
+enum class SymbolKind : uint8_t {
+    variable,
+    array,
+    constant,
+    function,   // DEF FN
+    parameter,  // a DEF FN parameter
+};
+
+struct Symbol {
+    SymbolKind kind = SymbolKind::variable;
+    std::string name;      // as first written, with its suffix
+    std::string cpp;       // the name in the generated program
+    BasicType type = BasicType::none;
+    int32_t fixed_length = 0;  // STRING * n
+    int32_t dimensions = 0;    // arrays: the number of subscripts
+    ConstantValue value;       // constants
+    Stmt* definition = nullptr;            // functions
+    std::vector<Symbol*> parameters;       // functions
+    int32_t scope = 0;                     // parameters: the DEF FN's statement id
+};
+
+// Where each label stands: its statement and the DEF FN it is in (0 for the main
+// program), and the labels that are jumped to.
+struct LabelInfo {
+    Stmt* statement = nullptr;
+    int32_t scope = 0;
+    bool used = false;
+};
+
+struct Analysis {
+    std::deque<Symbol> symbols;          // owns every symbol
+    std::vector<Symbol*> variables;      // scalars, in order of first appearance
+    std::vector<Symbol*> arrays;
+    std::vector<Symbol*> functions;
+    std::map<std::string, LabelInfo> labels;
+    bool uses_gosub = false;
+    bool uses_data = false;
+};
+
+// Checks the program; true when no error was found.
+bool check_program(Program& program, Analysis& analysis, Diagnostics& diagnostics);
+
+// The constant value of an expression made only of literals, constants and operators;
+// false when it is not constant (or an error was reported).
+bool fold_constant(const Expr& e, ConstantValue& value);
