@@ -17,11 +17,14 @@ std::string written_name(const std::string& name, char suffix) {
     return suffix ? name + suffix : name;
 }
 
-// The C++ form of a BASIC name: lower case, dots as underscores (BASIC names have no
-// underscore, so no two names meet).
+// The C++ form of a BASIC name: lower case, with "." as "_D" (a capital never stands in
+// a lowered name, so no two names meet).
 std::string cpp_name_of(const std::string& name) {
     std::string out;
-    for (char c : lower(name)) out.push_back(c == '.' ? '_' : c);
+    for (char c : lower(name)) {
+        if (c == '.') out += "_D";
+        else out.push_back(c);
+    }
     return out;
 }
 

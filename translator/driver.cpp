@@ -41,7 +41,8 @@ const char* const usage_text =
     "  run FILE.bas [ARGS...]     translate, compile and start the program (compiled\n"
     "                             programs are kept in $XDG_CACHE_HOME/varno)\n"
     "  build FILE.bas [-o OUT]    make a native executable (OUT defaults to FILE)\n"
-    "  translate FILE.bas         write the generated C++ to standard output\n"
+    "  translate FILE.bas [-o OUT.cpp]\n"
+    "                             write the generated C++ (to standard output without -o)\n"
     "  translate --batch OUT.cpp FILE.bas...\n"
     "                             several programs in one C++ file; the environment\n"
     "                             variable VARNO_BATCH_PROGRAM names the one to run\n"
@@ -300,6 +301,11 @@ int command_translate(const Options& o) {
     if (!load_source(o.file, file)) return 2;
     std::string cpp;
     if (!translate_file(file, o.console, cpp)) return 2;
+    if (!o.output.empty()) {
+        if (write_file(o.output, cpp)) return 0;
+        std::fprintf(stderr, "varno: cannot write %s\n", o.output.c_str());
+        return 2;
+    }
     std::fwrite(cpp.data(), 1, cpp.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
@@ -420,7 +426,7 @@ int varno_main(int argc, char** argv) {
         }
         if (a == "--console") {
             o.console = true;
-        } else if (a == "-o" && o.command == "build") {
+        } else if (a == "-o" && (o.command == "build" || o.command == "translate")) {
             if (++i == args.size()) return usage_error("-o needs a file name");
             o.output = args[i];
         } else if (a == "--batch" && o.command == "translate") {

@@ -541,7 +541,10 @@ struct Emitter {
 
     std::string label_name(const std::string& name) {
         std::string out = "L_";
-        for (char c : name) out.push_back(c == '.' ? '_' : c);
+        for (char c : name) {
+            if (c == '.') out += "_D";
+            else out.push_back(c);
+        }
         return out;
     }
 
@@ -551,10 +554,9 @@ struct Emitter {
             if (it != analysis.labels.end() && it->second.used) label_line(label_name(s.text));
             return;
         }
-        if (s.kind == StmtKind::data || s.kind == StmtKind::deftype || s.kind == StmtKind::const_ ||
-            s.kind == StmtKind::option_base) {
-            return;
-        }
+        // Declarations that are not statements of the program's flow have no frame; DIM
+        // and CONST have one, and no work of their own.
+        if (s.kind == StmtKind::data || s.kind == StmtKind::deftype || s.kind == StmtKind::option_base) return;
         if (s.kind == StmtKind::def_fn) return;
         line(comment(s));
         switch (s.kind) {
@@ -655,7 +657,8 @@ struct Emitter {
         case StmtKind::erase:
             for (const ExprPtr& t : s.targets) line("array_erase(" + t->symbol->cpp + ");");
             return frame(s, false);
-        case StmtKind::nothing: return frame(s, false);
+        case StmtKind::nothing:
+        case StmtKind::const_: return frame(s, false);
         default: return;
         }
     }

@@ -7,7 +7,7 @@ namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '.'; }
+bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '.' || c == '_'; }
 bool is_suffix(char c) { return c == '%' || c == '&' || c == '!' || c == '#' || c == '$'; }
 
 struct Scanner {
