@@ -1,11 +1,14 @@
 // VarnoOS as varno translates it from program/varnoos.bas performs the runtime calls of
-// the program written by hand, in the same order and with the same line numbers, on
-// every path through it: both are run on a stand-in runtime that records the calls.
+// the program once written by hand in C++, in the same order and with the same line
+// numbers, on every path through it: the translation runs on a stand-in runtime that
+// records the calls, and varnoos_calls/ holds what the hand-written program recorded.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -43,11 +46,17 @@ std::string record_of(const char* program, const char* answers) {
 
 class VarnoOSCalls : public testing::TestWithParam<Path> {};
 
+std::string expected_record(const char* name) {
+    std::ifstream in(std::string(VARNO_SOURCE_DIR) + "/tests/program/varnoos_calls/" + name + ".txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST_P(VarnoOSCalls, TranslatedAsWrittenByHand) {
     std::string translated = record_of(VARNOOS_RECORDED, GetParam().answers);
-    std::string by_hand = record_of(VARNOOS_RECORDED_BY_HAND, GetParam().answers);
     EXPECT_NE(translated.find("END\n"), std::string::npos) << translated;
-    EXPECT_EQ(translated, by_hand);
+    EXPECT_EQ(translated, expected_record(GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VarnoOSCalls, testing::ValuesIn(paths),
