@@ -28,8 +28,32 @@ std::string cpp_name_of(const std::string& name) {
     return out;
 }
 
-// The type of an operation on two numbers: the wider of the two.
-BasicType arithmetic_type(BasicType a, BasicType b) { return wider(a, b); }
+// The signed type that holds every value of an unsigned one (NATURAL HUGE has none; HUGE
+// stands in for it).
+BasicType signed_holding(BasicType t) {
+    switch (t) {
+    case BasicType::natural_tiny: return BasicType::integer;
+    case BasicType::natural_integer: return BasicType::long_;
+    case BasicType::natural_long:
+    case BasicType::natural_huge: return BasicType::huge;
+    default: return t;
+    }
+}
+
+// The type of an operation on two numbers: the wider of the two; a signed and an
+// unsigned integer meet in a signed type that holds both.
+BasicType arithmetic_type(BasicType a, BasicType b) {
+    if (is_integer(a) && is_integer(b) && is_unsigned(a) != is_unsigned(b)) {
+        return wider(signed_holding(a), signed_holding(b));
+    }
+    return wider(a, b);
+}
+
+// "a" or "an" before a type's name.
+std::string a_type(BasicType t) {
+    std::string name = type_name(t);
+    return (name[0] == 'I' ? "an " : "a ") + name;
+}
 
 // The integer type that \, MOD and the logical operators work in for an operand.
 BasicType integer_operand_type(BasicType t) {
@@ -66,6 +90,7 @@ struct Checker {
     std::map<std::string, Symbol*> constants;           // lower name
     std::map<std::string, Symbol*> functions;           // lower name | tag
     std::set<std::string> bare_names_used;              // lower names used without a suffix
+    std::set<std::string> defined_later;                // lower names of every DEF FN
     Stmt* current_def = nullptr;
     std::vector<StmtKind> loops;
     bool arrays_seen = false;
@@ -156,11 +181,33 @@ struct Checker {
         return it == functions.end() ? nullptr : it->second;
     }
 
+    // A name of a DEF FN used above its definition.
+    bool used_before_def(const Expr& e) {
+        if (!is_fn_name(e.text) || !defined_later.count(lower(e.text))) return false;
+        error(e.at, written_name(e.text, e.suffix) + " is used before its DEF FN");
+        return true;
+    }
+
+    void collect_defs(const Block& b) {
+        for (const StmtPtr& s : b) {
+            if (s->kind == StmtKind::def_fn && s->target) defined_later.insert(lower(s->target->text));
+            for (const Branch& br : s->branches) collect_defs(br.body);
+            collect_defs(s->else_body);
+            collect_defs(s->body);
+            for (const CaseBlock& c : s->cases) collect_defs(c.body);
+        }
+    }
+
     Symbol* variable(const std::string& name, char suffix, SourcePosition at) {
         BasicType type = name_type(name, suffix, false);
         std::string k = key(name, type);
         auto it = variables.find(k);
         if (it != variables.end()) return it->second;
+        auto declared = declared_scalars.find(lower(name));
+        if (suffix && declared != declared_scalars.end() && declared->second != type) {
+            error(at, name + " is declared AS " + type_name(declared->second) + "; " + written_name(name, suffix) +
+                          " cannot name another variable");
+        }
         Symbol* s = new_symbol(SymbolKind::variable, written_name(name, suffix), type);
         s->cpp = "v_" + cpp_name_of(name) + "_" + type_tag(type);
         auto length = declared_lengths.find(lower(name));
@@ -168,7 +215,6 @@ struct Checker {
         variables[k] = s;
         analysis.variables.push_back(s);
         if (!suffix) bare_names_used.insert(lower(name));
-        (void)at;
         return s;
     }
 
@@ -260,6 +306,7 @@ struct Checker {
                 }
                 return f->type;
             }
+            if (used_before_def(e)) return BasicType::none;
         }
         Symbol* v = variable(e.text, e.suffix, e.at);
         e.symbol = v;
@@ -272,6 +319,10 @@ struct Checker {
                 e.symbol = f;
                 check_arguments(e, *f);
                 return f->type;
+            }
+            if (used_before_def(e)) {
+                for (ExprPtr& a : e.args) check_expr(*a);
+                return BasicType::none;
             }
         }
         if (constants.count(lower(e.text)) && !e.suffix) {
@@ -366,7 +417,7 @@ struct Checker {
             return BasicType::none;
         }
         BasicType t = e.args[0]->type;
-        return e.op == Operator::not_ ? integer_operand_type(t) : t;
+        return e.op == Operator::not_ ? integer_operand_type(t) : signed_holding(t);
     }
 
     BasicType binary_expr(Expr& e) {
@@ -504,8 +555,8 @@ struct Checker {
             bool a = check_target(*s.targets[0]);
             bool b = check_target(*s.targets[1]);
             if (a && b && s.targets[0]->type != s.targets[1]->type) {
-                error(s.targets[1]->at, std::string("type mismatch: SWAP of a ") + type_name(s.targets[0]->type) +
-                                            " and a " + type_name(s.targets[1]->type));
+                error(s.targets[1]->at, "type mismatch: SWAP of " + a_type(s.targets[0]->type) + " and " +
+                                            a_type(s.targets[1]->type));
             }
             return;
         }
@@ -672,8 +723,10 @@ struct Checker {
             BasicType t = check_expr(*d.value);
             if (t == BasicType::none) continue;
             ConstantValue value;
-            if (!fold_constant(*d.value, value)) {
-                error(d.value->at, "the value of CONST " + d.name + " is not a constant expression");
+            std::string why;
+            if (!fold_constant(*d.value, value, &why)) {
+                error(d.value->at, why.empty() ? "the value of CONST " + d.name + " is not a constant expression"
+                                               : why + " in the value of CONST " + d.name);
                 continue;
             }
             if (constants.count(name) || variables.count(key(d.name, name_type(d.name, d.suffix, false)))) {
@@ -685,6 +738,15 @@ struct Checker {
                 error(d.value->at, "type mismatch: CONST " + written_name(d.name, d.suffix) + " = a " +
                                        (value.type == BasicType::string ? "string" : "number"));
                 continue;
+            }
+            if (type != value.type && is_numeric(type)) {
+                ConstantValue typed;
+                if (!convert_constant(value, type, typed)) {
+                    error(d.value->at, "the value of CONST " + written_name(d.name, d.suffix) + " does not fit " +
+                                           a_type(type).substr(a_type(type).find(' ') + 1));
+                    continue;
+                }
+                value = typed;
             }
             Symbol* c = new_symbol(SymbolKind::constant, written_name(d.name, d.suffix), type);
             c->value = value;
@@ -787,7 +849,16 @@ long double number_of(const ConstantValue& c) {
 
 }  // namespace
 
-bool fold_constant(const Expr& e, ConstantValue& value) {
+bool convert_constant(const ConstantValue& value, BasicType type, ConstantValue& out) {
+    return make_number(type, number_of(value), out);
+}
+
+bool fold_constant(const Expr& e, ConstantValue& value, std::string* why) {
+    // Arithmetic that fails is said so; anything else is not constant.
+    auto failed = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
     switch (e.kind) {
     case ExprKind::number: {
         const NumberLiteral& n = e.number;
@@ -806,15 +877,15 @@ bool fold_constant(const Expr& e, ConstantValue& value) {
         return false;
     case ExprKind::unary: {
         ConstantValue a;
-        if (!fold_constant(*e.args[0], a) || !is_numeric(a.type)) return false;
+        if (!fold_constant(*e.args[0], a, why) || !is_numeric(a.type)) return false;
         long double x = number_of(a);
-        if (e.op == Operator::negate) return make_number(e.type, -x, value);
+        if (e.op == Operator::negate) return make_number(e.type, -x, value) || failed("overflow");
         int64_t bits = static_cast<int64_t>(round_half_even(x));
-        return make_number(e.type, static_cast<long double>(~bits), value);
+        return make_number(e.type, static_cast<long double>(~bits), value) || failed("overflow");
     }
     case ExprKind::binary: {
         ConstantValue a, b;
-        if (!fold_constant(*e.args[0], a) || !fold_constant(*e.args[1], b)) return false;
+        if (!fold_constant(*e.args[0], a, why) || !fold_constant(*e.args[1], b, why)) return false;
         if (a.type == BasicType::string || b.type == BasicType::string) {
             if (a.type != b.type) return false;
             if (e.op == Operator::add) {
@@ -837,25 +908,26 @@ bool fold_constant(const Expr& e, ConstantValue& value) {
         }
         long double x = number_of(a), y = number_of(b);
         auto whole = [](long double v) { return static_cast<int64_t>(round_half_even(v)); };
+        auto number = [&](BasicType t, long double v) { return make_number(t, v, value) || failed("overflow"); };
         switch (e.op) {
-        case Operator::add: return make_number(e.type, x + y, value);
-        case Operator::subtract: return make_number(e.type, x - y, value);
-        case Operator::multiply: return make_number(e.type, x * y, value);
-        case Operator::divide: return y != 0 && make_number(e.type, x / y, value);
-        case Operator::power: return make_number(e.type, std::pow(x, y), value);
-        case Operator::int_divide: return whole(y) != 0 && make_number(e.type, whole(x) / whole(y), value);
-        case Operator::modulo: return whole(y) != 0 && make_number(e.type, whole(x) % whole(y), value);
-        case Operator::equal: return make_number(BasicType::integer, x == y ? -1 : 0, value);
-        case Operator::not_equal: return make_number(BasicType::integer, x != y ? -1 : 0, value);
-        case Operator::less: return make_number(BasicType::integer, x < y ? -1 : 0, value);
-        case Operator::greater: return make_number(BasicType::integer, x > y ? -1 : 0, value);
-        case Operator::less_equal: return make_number(BasicType::integer, x <= y ? -1 : 0, value);
-        case Operator::greater_equal: return make_number(BasicType::integer, x >= y ? -1 : 0, value);
-        case Operator::and_: return make_number(e.type, whole(x) & whole(y), value);
-        case Operator::or_: return make_number(e.type, whole(x) | whole(y), value);
-        case Operator::xor_: return make_number(e.type, whole(x) ^ whole(y), value);
-        case Operator::eqv: return make_number(e.type, ~(whole(x) ^ whole(y)), value);
-        case Operator::imp: return make_number(e.type, ~whole(x) | whole(y), value);
+        case Operator::add: return number(e.type, x + y);
+        case Operator::subtract: return number(e.type, x - y);
+        case Operator::multiply: return number(e.type, x * y);
+        case Operator::divide: return y == 0 ? failed("division by zero") : number(e.type, x / y);
+        case Operator::power: return number(e.type, std::pow(x, y));
+        case Operator::int_divide: return whole(y) == 0 ? failed("division by zero") : number(e.type, whole(x) / whole(y));
+        case Operator::modulo: return whole(y) == 0 ? failed("division by zero") : number(e.type, whole(x) % whole(y));
+        case Operator::equal: return number(BasicType::integer, x == y ? -1 : 0);
+        case Operator::not_equal: return number(BasicType::integer, x != y ? -1 : 0);
+        case Operator::less: return number(BasicType::integer, x < y ? -1 : 0);
+        case Operator::greater: return number(BasicType::integer, x > y ? -1 : 0);
+        case Operator::less_equal: return number(BasicType::integer, x <= y ? -1 : 0);
+        case Operator::greater_equal: return number(BasicType::integer, x >= y ? -1 : 0);
+        case Operator::and_: return number(e.type, whole(x) & whole(y));
+        case Operator::or_: return number(e.type, whole(x) | whole(y));
+        case Operator::xor_: return number(e.type, whole(x) ^ whole(y));
+        case Operator::eqv: return number(e.type, ~(whole(x) ^ whole(y)));
+        case Operator::imp: return number(e.type, ~whole(x) | whole(y));
         default: return false;
         }
     }
@@ -867,6 +939,7 @@ bool check_program(Program& program, Analysis& analysis, Diagnostics& diagnostic
     size_t before = diagnostics.errors.size();
     Checker checker(analysis, diagnostics);
     checker.collect_labels(program.body, 0);
+    checker.collect_defs(program.body);
     checker.check_block(program.body);
     return diagnostics.errors.size() == before;
 }

@@ -64,5 +64,8 @@ struct Analysis {
 bool check_program(Program& program, Analysis& analysis, Diagnostics& diagnostics);
 
 // The constant value of an expression made only of literals, constants and operators;
-// false when it is not constant (or an error was reported).
-bool fold_constant(const Expr& e, ConstantValue& value);
+// false when it is not constant, or when its arithmetic fails (then `why` says how:
+// "overflow", "division by zero").
+bool fold_constant(const Expr& e, ConstantValue& value, std::string* why = nullptr);
+// A numeric constant as a value of another numeric type; false when it does not fit.
+bool convert_constant(const ConstantValue& value, BasicType type, ConstantValue& out);

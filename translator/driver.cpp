@@ -151,6 +151,9 @@ bool load_config(RuntimeConfig& config, std::string& error) {
         if (!read_file(c, text)) continue;
         config.path = c;
         config.text = text;
+        // Paths in the file may be relative to the file's own folder (an installation).
+        std::string base = folder_of(c);
+        auto resolve = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : base + "/" + p; };
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);) {
             size_t eq = line.find('=');
@@ -158,8 +161,8 @@ bool load_config(RuntimeConfig& config, std::string& error) {
             std::string key = line.substr(0, eq), value = line.substr(eq + 1);
             if (key == "compiler") config.compiler = value;
             else if (key == "compile") config.compile_flags = split_words(value);
-            else if (key == "include") config.include_folders.push_back(value);
-            else if (key == "archive") config.archives.push_back(value);
+            else if (key == "include") config.include_folders.push_back(resolve(value));
+            else if (key == "archive") config.archives.push_back(resolve(value));
             else if (key == "link") config.link_flags = split_words(value);
         }
         return true;

@@ -483,13 +483,19 @@ struct Emitter {
         return false;
     }
 
-    // True when computing the value for a variable of type `to` cannot raise an error.
+    // True when computing the value for a variable of type `to` cannot raise an error:
+    // a literal, constant or variable that the type holds as it is.
     static bool cannot_fail(const Expr& e, BasicType to) {
         bool simple = e.kind == ExprKind::number || e.kind == ExprKind::string_literal ||
                       (e.kind == ExprKind::name && e.symbol && e.symbol->kind != SymbolKind::function);
-        return simple && (e.type == to || (is_integer(e.type) && is_integer(to) && widens_exactly(e.type, to)) ||
-                          (is_integer(e.type) && is_floating(to)) ||
-                          (is_floating(e.type) && is_floating(to) && to > e.type) || e.kind == ExprKind::number);
+        if (!simple) return false;
+        if (e.type == to || to == BasicType::string) return true;
+        ConstantValue c, typed;
+        if (e.kind == ExprKind::number || e.symbol->kind == SymbolKind::constant) {
+            return fold_constant(e, c) && convert_constant(c, to, typed);
+        }
+        return (is_integer(e.type) && is_integer(to) && widens_exactly(e.type, to)) ||
+               (is_integer(e.type) && is_floating(to)) || (is_floating(e.type) && is_floating(to) && to > e.type);
     }
 
     // ------------------------------------------------------------------ targets
@@ -529,12 +535,12 @@ struct Emitter {
         for (const StmtPtr& s : b) statement(*s);
     }
 
-    std::string hidden(BasicType t, const std::string& name) {
+    std::string hidden(BasicType t, const std::string& name, const char* initial = "0") {
         if (t == BasicType::string) {
             scope->hidden += "BasicString* " + name + " = nullptr;\n";
             scope->hidden_strings += name + ",";
         } else {
-            scope->hidden += std::string(cpp_type(t)) + " " + name + " = 0;\n";
+            scope->hidden += std::string(cpp_type(t)) + " " + name + " = " + initial + ";\n";
         }
         return name;
     }
@@ -858,11 +864,15 @@ struct Emitter {
         BasicType t = v.type;
         std::string id = std::to_string(s.id);
         std::string var = target(v);
+        // The step of a NATURAL variable may be negative: it is kept as a HUGE. A loop
+        // entered by a GOTO from outside has a step of 1 and a limit of 0.
+        BasicType step_type = is_unsigned(t) ? BasicType::huge : t;
         std::string limit = hidden(t, "for_limit_" + id);
-        std::string step = hidden(t, "for_step_" + id);
+        std::string step = hidden(step_type, "for_step_" + id, "1");
         assign(v, *s.value);
-        line(limit + " = " + conv(*s.limit, t) + ";");
-        line(step + " = " + (s.step ? conv(*s.step, t) : (is_integer(t) ? std::string(cpp_type(t)) + "(1)" : float_literal(t, "1"))) + ";");
+        line("store(" + limit + ", " + conv(*s.limit, t) + ");");
+        std::string one = is_integer(step_type) ? std::string(cpp_type(step_type)) + "(1)" : float_literal(step_type, "1");
+        line("store(" + step + ", " + (s.step ? conv(*s.step, step_type) : one) + ");");
         frame(s, makes_temporaries(*s.value) || makes_temporaries(*s.limit) || (s.step && makes_temporaries(*s.step)));
         line("if (!for_continues(" + var + ", " + limit + ", " + step + ")) goto for_end_" + id + ";");
         label_line("for_body_" + id);

@@ -147,6 +147,14 @@ struct Parser {
             // Leading zeros do not make another line number.
             s->text = std::to_string(t.number.integer);
             block.push_back(std::move(s));
+            // A name label may follow the line number: "10 start:".
+            if (at(TokenKind::identifier) && !peek().suffix && at(TokenKind::colon, 1)) {
+                const Token& n = take();
+                take();
+                auto named = new_stmt(StmtKind::label, n);
+                named->text = lower(n.text);
+                block.push_back(std::move(named));
+            }
             return true;
         }
         if (t.kind == TokenKind::identifier && !t.suffix && at(TokenKind::colon, 1)) {
@@ -372,6 +380,7 @@ struct Parser {
             } else if (accept(TokenKind::semicolon)) {
                 item.kind = PrintItem::semicolon;
             } else if ((at_keyword(Keyword::tab) || at_keyword(Keyword::spc)) && at(TokenKind::left_paren, 1)) {
+                if (s->using_format) fail_at(peek().at, "TAB and SPC cannot stand in PRINT USING");
                 item.kind = at_keyword(Keyword::tab) ? PrintItem::tab : PrintItem::spc;
                 take();
                 take();
@@ -550,7 +559,11 @@ struct Parser {
                 closed = parse_block(s->else_body, &Parser::stop_if_part);
             }
         }
-        if (!closed) fail_at(first.at, "block IF without END IF");
+        if (!closed) {
+            // Reported, and kept, so that the checks still see what the block holds.
+            diagnostics.error(first.at, "block IF without END IF");
+            return s;
+        }
         take();
         take();
         return s;
@@ -578,7 +591,10 @@ struct Parser {
         if (accept_keyword(Keyword::step)) s->step = expression();
         s->text_end = last_end;
         if (!at_statement_end()) fail(peek(), "end of statement");
-        if (!parse_block(s->body, &Parser::stop_next)) fail_at(first.at, "FOR without NEXT");
+        if (!parse_block(s->body, &Parser::stop_next)) {
+            diagnostics.error(first.at, "FOR without NEXT");
+            return s;
+        }
         // This loop's NEXT: the next variable owed, or the NEXT keyword here.
         if (pending_next.empty()) {
             const Token& n = take();
@@ -608,7 +624,10 @@ struct Parser {
         s->value = expression();
         s->text_end = last_end;
         if (!at_statement_end()) fail(peek(), "end of statement");
-        if (!parse_block(s->body, &Parser::stop_wend)) fail_at(first.at, "WHILE without WEND");
+        if (!parse_block(s->body, &Parser::stop_wend)) {
+            diagnostics.error(first.at, "WHILE without WEND");
+            return s;
+        }
         const Token& w = take();
         s->next_line = w.at.line;
         s->next_at = w.at;
@@ -625,7 +644,10 @@ struct Parser {
         }
         s->text_end = last_end;
         if (!at_statement_end()) fail(peek(), "end of statement");
-        if (!parse_block(s->body, &Parser::stop_loop)) fail_at(first.at, "DO without LOOP");
+        if (!parse_block(s->body, &Parser::stop_loop)) {
+            diagnostics.error(first.at, "DO without LOOP");
+            return s;
+        }
         const Token& l = take();
         s->next_line = l.at.line;
         s->next_at = l.at;
@@ -675,7 +697,10 @@ struct Parser {
             bool closed = parse_block(block.body, &Parser::stop_case);
             bool was_else = block.is_else;
             s->cases.push_back(std::move(block));
-            if (!closed) fail_at(first.at, "SELECT CASE without END SELECT");
+            if (!closed) {
+                diagnostics.error(first.at, "SELECT CASE without END SELECT");
+                return s;
+            }
             if (was_else && at_keyword(Keyword::case_)) fail_at(peek().at, "CASE after CASE ELSE");
         }
         take();
@@ -894,7 +919,10 @@ struct Parser {
         if (single_line > 0) fail_at(first.at, "a block DEF FN cannot start inside a single-line IF");
         if (!at_statement_end()) fail(peek(), "'=' or end of statement");
         s->flag = true;
-        if (!parse_block(s->body, &Parser::stop_end_def)) fail_at(first.at, "DEF FN without END DEF");
+        if (!parse_block(s->body, &Parser::stop_end_def)) {
+            diagnostics.error(first.at, "DEF FN without END DEF");
+            return s;
+        }
         take();
         take();
         return s;
@@ -1015,6 +1043,8 @@ struct Parser {
     }
     // Unary minus binds less tightly than ^: -2 ^ 2 is -4.
     ExprPtr unary_level() {
+        // NOT where an operand stands ("1 + NOT x") takes the operand that follows.
+        if (at_keyword(Keyword::not_)) return not_level();
         if (at(TokenKind::minus)) {
             SourcePosition at = take().at;
             auto e = make_expr(ExprKind::unary, at);

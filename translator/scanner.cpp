@@ -49,6 +49,8 @@ struct Scanner {
     }
 
     void run() {
+        // A UTF-8 byte order mark is not part of the program.
+        if (file.utf8 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
         while (i < text.size()) {
             char c = text[i];
             if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\x1a') {

@@ -1,5 +1,7 @@
 #include "translator/translate.h"
 
+#include <set>
+
 #include "translator/checks.h"
 #include "translator/parser.h"
 #include "translator/scanner.h"
@@ -38,10 +40,17 @@ Translation translate_batch(const std::vector<SourceFile>& files, bool console) 
     Translation all;
     all.ok = true;
     std::string entries;
+    std::set<std::string> names;
     for (const SourceFile& f : files) {
         EmitOptions options;
         options.console = console;
         options.entry = entry_name_of(f.name);
+        if (!names.insert(options.entry).second) {
+            all.ok = false;
+            all.diagnostics += f.name + ": error: another program of the batch has the entry name " + options.entry + "\n";
+            ++all.error_count;
+            continue;
+        }
         Translation t = translate_source(f, options);
         if (!t.ok) {
             all.ok = false;

@@ -22,22 +22,22 @@ void gosub_reset();
 int32_t on_choice(int64_t value);
 
 // FOR: whether the loop runs (again) for the variable's value: up to the limit for a
-// step of 0 or more, down to it for a negative step.
-template <class T>
-inline bool for_continues(T value, T limit, T step) {
+// step of 0 or more, down to it for a negative step. The step may be of a wider type
+// than the variable (a negative step for an unsigned variable).
+template <class T, class S>
+inline bool for_continues(T value, T limit, S step) {
     return step >= 0 ? value <= limit : value >= limit;
 }
 
-// NEXT: the variable stepped on; false when the loop is over. A step that overflows the
-// variable's type is error 6 and ends the loop, leaving the variable as it was.
-template <class T>
-inline bool for_step(T& value, T limit, T step) {
+// NEXT: the variable stepped on; false when the loop is over. A step that would take an
+// integer variable out of its type's range has passed the limit (which the type holds)
+// too: the loop is over and the variable keeps its last value, so that FOR i% = 1 TO
+// 32767 runs to its end.
+template <class T, class S>
+inline bool for_step(T& value, T limit, S step) {
     if constexpr (std::is_integral_v<T>) {
         T next;
-        if (__builtin_add_overflow(value, step, &next)) [[unlikely]] {
-            language_overflow();
-            return false;
-        }
+        if (__builtin_add_overflow(value, step, &next)) [[unlikely]] return false;
         value = next;
     } else {
         value = static_cast<T>(value + step);

@@ -41,7 +41,7 @@ TEST_F(Control, OnChoosesOrGoesOn) {
     EXPECT_EQ(raised(), 5);
 }
 
-TEST_F(Control, ForStepsUpDownAndStopsOnOverflow) {
+TEST_F(Control, ForStepsUpDownAndEndsAtTheTypesEdge) {
     int16_t i = 1;
     int count = 1;
     while (for_step<int16_t>(i, 10, 3)) ++count;
@@ -52,7 +52,12 @@ TEST_F(Control, ForStepsUpDownAndStopsOnOverflow) {
     int16_t top = 32767;
     EXPECT_FALSE(for_step<int16_t>(top, 32767, 1));
     EXPECT_EQ(top, 32767);
-    EXPECT_EQ(raised(), 6);
+    uint8_t down = 1;
+    EXPECT_TRUE((for_step<uint8_t, int64_t>(down, 0, -1)));
+    EXPECT_EQ(down, 0);
+    EXPECT_FALSE((for_step<uint8_t, int64_t>(down, 0, -1)));
+    EXPECT_EQ(down, 0);
+    EXPECT_EQ(raised(), 0);
     float x = 0;
     int steps = 0;
     while (for_step<float>(x, 1.0f, 0.25f)) ++steps;

@@ -78,7 +78,7 @@ TEST(TranslationErrors, EveryKind) {
         {"x = LEN(5)", "1:9 type mismatch: the argument must be a string, not a number\n"},
         {"x$ = LEFT$(\"a\")", "1:6 LEFT$ takes 2 arguments, not 1\n"},
         {"x = SIN(1, 2)", "1:5 SIN takes 1 argument, not 2\n"},
-        {"SWAP a%, b&", "1:10 type mismatch: SWAP of a INTEGER and a LONG\n"},
+        {"SWAP a%, b&", "1:10 type mismatch: SWAP of an INTEGER and a LONG\n"},
         {"LINE INPUT a", "1:12 type mismatch: LINE INPUT needs a string variable\n"},
         {"SELECT CASE x\nCASE \"a\"\nEND SELECT", "2:6 type mismatch: CASE string for a SELECT CASE number\n"},
         {"FOR s$ = 1 TO 2: NEXT", "1:5 type mismatch: the FOR variable must be numeric\n"},
@@ -95,6 +95,13 @@ TEST(TranslationErrors, EveryKind) {
         {"DEF FNf$(a) = a", "1:15 type mismatch: FNf$ returns a string\n"},
         {"DEF FNf(a) = a: DEF FNf(b) = b", "1:21 duplicate definition of FNf\n"},
         {"OPTION BASE 1\nOPTION BASE 1", "2:1 OPTION BASE is already set\n"},
+        {"PRINT FNsq(3)\nDEF FNsq(x) = x * x", "1:7 FNsq is used before its DEF FN\n"},
+        {"CONST big% = 40000", "1:14 the value of CONST big% does not fit INTEGER\n"},
+        {"CONST k = 32767% + 1%", "1:18 overflow in the value of CONST k\n"},
+        {"CONST k = 1 / 0", "1:13 division by zero in the value of CONST k\n"},
+        {"DIM x AS INTEGER\nx! = 1", "2:1 x is declared AS INTEGER; x! cannot name another variable\n"},
+        {"PRINT USING \"#\"; TAB(3); 1", "1:18 TAB and SPC cannot stand in PRINT USING\n"},
+        {"FOR i = 1 TO 2\nx = \"a\"", "1:1 FOR without NEXT\n2:5 type mismatch: cannot assign a string to a numeric variable\n"},
         {"DIM a(3)\nOPTION BASE 1", "2:1 OPTION BASE must come before the first array\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;

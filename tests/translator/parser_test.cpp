@@ -33,6 +33,7 @@ TEST(Parser, Expressions) {
         {"x = a < b = c", "LET x (= (< a b) c)\n"},
         {"x$ = LEFT$(a$ + \"b\", LEN(c$)) + CHR$(65)", "LET x$ (+ LEFT$((+ a$ \"b\") LEN(c$)) CHR$(65))\n"},
         {"x = a(1, i + 1) + RND + TIMER", "LET x (+ (+ a(1 (+ i 1)) RND) TIMER)\n"},
+        {"x = 1 + NOT 0 * 2", "LET x (+ 1 (NOT (* 0 2)))\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
 }
@@ -46,6 +47,8 @@ TEST(Parser, Statements) {
         {"LINE INPUT \"Line: \"; l$", "LINE INPUT \"Line: \"; l$\n"},
         {"LOCATE , 5: COLOR 14, 1: CLS", "LOCATE _ 5\nCOLOR 14 1\nCLS \n"},
         {"start: GOTO start", "LABEL start\nGOTO start\n"},
+        {"10 start: GOTO start", "LABEL 10\nLABEL start\nGOTO start\n"},
+        {"\xEF\xBB\xBFPRINT", "PRINT\n"},
         {"ON k GOSUB 100, 200, done", "ON k GOSUB 100 200 done\n"},
         {"DIM a(10), b(1 TO 5, 3) AS INTEGER, s AS STRING * 8",
          "DIM a(10) b(1 TO 5 3) AS INTEGER s AS STRING * 8\n"},
