@@ -34,7 +34,11 @@ void timer_thread_body();
 
 // Registers a translated program with the runtime before it starts: its body (run on
 // the program thread), the timer thread, and statement_check for the waits inside
-// runtime operations.
+// runtime operations. A console program registers its source file's name as well, for
+// its error lines, and starts without a window:
+//     register_program(program_body);
+//     register_program_source("game.bas");
+//     return runtime_start_console(argc, argv);
 void register_program(void (*program_body)());
 
 // The prologue before the program's variables are made: the floating-point signal

@@ -159,6 +159,48 @@ const CriticalError* find_critical(int32_t code) {
     return nullptr;
 }
 
+// A critical error may be found by two threads at once (the program thread and the
+// housekeeping thread): the first reports it and ends the process, any later one waits
+// here for the end.
+void claim_critical_report() {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) {
+        for (;;) platform_sleep_ms(100);
+    }
+}
+
+// One line on a console program's standard error, written whole in one call so that
+// lines of two threads never mix.
+void write_error_line(std::string line) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The console line of an error found by the statement check: the position it recorded,
+// in the included file when the statement is in one.
+std::string console_error_at_statement(int32_t code) {
+    const ErrorPosition& p = error_position;
+    if (p.error_include_line != 0) return console_error_text(p.error_include_name, p.error_include_line, code);
+    return console_error_text(program_display_name(), p.error_line, code);
+}
+
+// A console program's critical error: its line on standard error (with the statement's
+// line when the statement check found it) and exit code 1. What the program's files
+// still buffer is written by platform_exit's flush.
+[[noreturn]] void end_console_program_on_critical(int32_t code, bool at_statement) {
+    claim_critical_report();
+    try {
+        write_error_line(at_statement ? console_error_at_statement(code)
+                                      : console_error_text(program_display_name(), 0, code));
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the line: the message alone.
+        std::fputs(find_critical(code) ? find_critical(code)->text : error_message(code), stderr);
+        std::fputc('\n', stderr);
+    }
+    platform_exit(1);
+}
+
 }  // namespace
 
 const char* error_message(int32_t code) {
@@ -170,8 +212,17 @@ const char* error_message(int32_t code) {
 
 bool error_is_critical(ErrorCode code) { return find_critical(error_number(code)) != nullptr; }
 
+std::string console_error_text(const std::string& name, int32_t line, int32_t code) {
+    const CriticalError* c = find_critical(code);
+    const char* message = c ? c->text : error_message(code);
+    std::string place = line != 0 ? format("%s:%d", name.c_str(), line) : name;
+    return format("%s: %s (error %d)", place.c_str(), message, code);
+}
+
 void raise_error(ErrorCode code) {
     if (const CriticalError* c = find_critical(error_number(code))) {
+        // Raised in the middle of a statement: no line is known.
+        if (console_program()) end_console_program_on_critical(c->code, false);
         message_box(c->text, c->title, box_system_modal);
         platform_exit(0);
     }
@@ -198,11 +249,9 @@ void raise_error_from_signal(ErrorCode code) {
 bool report_critical_error() {
     const CriticalError* c = find_critical(runtime_flags.pending_error.load(std::memory_order_relaxed));
     if (!c) return false;
+    if (console_program()) end_console_program_on_critical(c->code, false);
     // The program thread and the housekeeping thread may both find it: one box only.
-    static std::atomic<bool> reported{false};
-    if (reported.exchange(true)) {
-        for (;;) platform_sleep_ms(100);
-    }
+    claim_critical_report();
     message_box(c->text, c->title, box_system_modal);
     platform_exit(0);
 }
@@ -233,10 +282,23 @@ void format_error_report(std::string& text, std::string& title) {
 }
 
 void report_error() {
+    int32_t code = runtime_flags.pending_error.load(std::memory_order_relaxed);
+    if (console_program()) {
+        // Nobody can be asked whether to go on: the line on standard error, and the
+        // exit sequence closes the files and ends the process with 1.
+        if (find_critical(code)) end_console_program_on_critical(code, true);
+        try {
+            write_error_line(console_error_at_statement(code));
+        } catch (const std::bad_alloc&) {
+            platform_exit(1);
+        }
+        process_state.exit_code.store(1, std::memory_order_relaxed);
+        runtime_flags.stop_requested.store(1, std::memory_order_relaxed);
+        park_program_thread();
+    }
     // A critical error recorded where no box could be shown (a signal handler) is
     // reported as raise_error would have reported it.
     report_critical_error();
-    int32_t code = runtime_flags.pending_error.load(std::memory_order_relaxed);
     bool critical = code >= 300 && code <= 315;
     std::string text, title;
     // Without memory for the report's two texts the process ends without a message.
@@ -258,11 +320,45 @@ void report_error() {
     runtime_flags.pending_error.store(0, std::memory_order_relaxed);
 }
 
+namespace {
+
+// A box's text on one line of standard error.
+std::string one_line(const char* text) {
+    std::string line = text ? text : "";
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return line;
+}
+
+// A box of a console program as one line of standard error: "NAME: TITLE: TEXT", or
+// "NAME: TEXT" without a title. Alerts report failed allocations too: without memory
+// for the line, the text alone.
+void write_console_message(const char* title, const char* text) {
+    try {
+        std::string line = program_display_name() + ": ";
+        if (title) line += one_line(title) + ": ";
+        write_error_line(line + one_line(text));
+    } catch (const std::bad_alloc&) {
+        std::fputs(text ? text : "", stderr);
+        std::fputc('\n', stderr);
+    }
+}
+
+}  // namespace
+
 int message_box(const char* text, const char* title, uint32_t flags) {
+    if (console_program()) {
+        write_console_message(title, text);
+        return box_failed;
+    }
     return platform_message_box(text, title, flags);
 }
 
-void alert(const char* text) { platform_message_box(text, "Alert", box_ok); }
+void alert(const char* text) {
+    if (console_program()) return write_console_message(nullptr, text);
+    platform_message_box(text, "Alert", box_ok);
+}
 
 void alert_number(int32_t n) {
     char buffer[100] = {};

@@ -117,7 +117,8 @@ const char* error_message(int32_t code);
 bool error_is_critical(ErrorCode code);
 
 // Records an ordinary error (the first of a statement wins) or, for a critical code,
-// shows its box and ends the process at once.
+// shows its box and ends the process at once (a console program writes its line to
+// standard error instead and ends with exit code 1).
 void raise_error(ErrorCode code);
 // The same for an error number that comes from outside the runtime (the program's own
 // ERROR statement): 0 and negative numbers record illegal_function_call.
@@ -128,7 +129,8 @@ void raise_error_number(int32_t number);
 void raise_error_from_signal(ErrorCode code);
 
 // Shows the box of a pending critical error (one recorded by raise_error_from_signal) and
-// ends the process; false, doing nothing, when the pending error is not critical.
+// ends the process; false, doing nothing, when the pending error is not critical. For
+// the thread that finds the error where no statement line is known.
 bool report_critical_error();
 
 // Where the pending error was found; written by statement_check before report_error.
@@ -140,15 +142,25 @@ struct ErrorPosition {
 extern ErrorPosition error_position;
 
 // The report of the pending error in a Yes/No box (an OK box for a critical code).
-// Returns only when the user chose to continue; the error is then cleared.
+// Returns only when the user chose to continue; the error is then cleared. A console
+// program has no one to ask: the error's line goes to standard error and the program
+// ends with exit code 1 (its files closed by the exit sequence).
 void report_error();
 
 // The texts report_error shows for the pending error (text, title), exposed for tests.
 void format_error_report(std::string& text, std::string& title);
 
-// A message box owned by the program window (when it exists); returns the answer.
+// The line a console program writes to standard error for an error it ends on:
+// "NAME:LINE: MESSAGE (error N)", or "NAME: MESSAGE (error N)" when the line is not
+// known (0). A critical code's message is the text its box would show.
+std::string console_error_text(const std::string& name, int32_t line, int32_t code);
+
+// A message box owned by the program window (when it exists); returns the answer. A
+// console program shows no box: "NAME: TITLE: TEXT" goes to standard error and the
+// answer is box_failed.
 int message_box(const char* text, const char* title, uint32_t flags);
-// A box titled "Alert" with an OK button, for internal failures.
+// A box titled "Alert" with an OK button, for internal failures; "NAME: TEXT" on standard
+// error in a console program.
 void alert(const char* text);
 // alert() of a number written in decimal.
 void alert_number(int32_t n);

@@ -11,6 +11,16 @@ std::string command_argument_text(int32_t index) {
     return p.saved_argv[index];
 }
 
+void register_program_source(const char* name) { process_state.source_name = name ? name : ""; }
+
+std::string program_display_name() {
+    if (!process_state.source_name.empty()) return process_state.source_name;
+    std::string name = command_argument_text(0);
+    size_t cut = name.find_last_of("/\\");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    return name;
+}
+
 [[noreturn]] void park_program_thread() {
     // Release: the exit sequence, which acquires this bit, then sees everything the
     // program thread wrote (it closes the program's files).
@@ -34,4 +44,7 @@ void process_state_reset() {
     process_state.saved_argc = 0;
     process_state.saved_argv = nullptr;
     process_state.statement_check.store(nullptr);
+    process_state.source_name.clear();
+    process_state.console_mode.store(false);
+    process_state.exit_code.store(0);
 }

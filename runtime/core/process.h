@@ -1,7 +1,8 @@
 #pragma once
 // What every part of the runtime may ask of the running program: the arguments the
-// process was started with, the parking of the program thread, and the statement check
-// that the program registers so that waits inside runtime operations can run it.
+// process was started with, the name of its source file, whether it runs as a console
+// program, the parking of the program thread, and the statement check that the program
+// registers so that waits inside runtime operations can run it.
 
 #include <atomic>
 #include <cstdint>
@@ -15,12 +16,29 @@ struct ProcessState {
     int saved_argc = 0;
     char** saved_argv = nullptr;
     std::atomic<StatementCheck> statement_check{nullptr};
+    // The program's source file name as the translated program registers it ("" when it
+    // registers none). Written before the threads start.
+    std::string source_name;
+    // A console program: no window; errors and alerts go to standard error, END ends the
+    // process at once. Set by the console start before any thread runs.
+    std::atomic<bool> console_mode{false};
+    // The code the exit sequence ends the process with.
+    std::atomic<int32_t> exit_code{0};
 };
 extern ProcessState process_state;
 
 // The argument at `index` as plain text (0 is the program path), "" outside
 // 0..saved_argc - 1.
 std::string command_argument_text(int32_t index);
+
+// The program registers the name of its source file ("game.bas") before it starts.
+void register_program_source(const char* name);
+// The name error reports give the program: the registered source name, or else the
+// program path as the process received it after its last slash or backslash.
+std::string program_display_name();
+
+// True when the program runs as a console program.
+inline bool console_program() { return process_state.console_mode.load(std::memory_order_relaxed); }
 
 // Marks the program thread as finished (stopped_threads bit 1) and blocks it for good.
 [[noreturn]] void park_program_thread();
@@ -34,5 +52,6 @@ void register_statement_check(StatementCheck check);
 // only the end of the process is honoured.
 void wait_check(int32_t line);
 
-// Forgets the arguments and the registered check (tests).
+// Forgets the arguments, the source name, the console mode, the exit code and the
+// registered check (tests).
 void process_state_reset();

@@ -12,9 +12,11 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/platform/console.h"
 #include "runtime/platform/time.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
+#include "runtime/screen/print.h"
 #include "runtime/screen/screen_lock.h"
 #include "runtime/strings/basic_string.h"
 
@@ -99,16 +101,32 @@ void append(uint8_t key) {
     if (!check_line(s.line, s.count)) take_back();
 }
 
-// One byte of standard input for the console image: 1 and the byte, or 0 when none
-// waits. A line feed stands for Enter.
+// One byte of standard input for the console image: 1 and the byte, or 0 with error 62
+// raised when the input has ended before anything of the line came. A line feed, a
+// carriage return and the pair of both stand for one Enter, and so does the end of the
+// input after the last line's characters, so that a script need not end in a line end.
 int read_console_byte(uint8_t& byte) {
-    int c = std::getchar();
-    if (c == EOF) {
-        std::clearerr(stdin);
-        return 0;
+    LineInputState& s = line_input_state;
+    for (;;) {
+        int c = std::getchar();
+        if (c == EOF) {
+            // A terminal may send more after an end of input (Ctrl+D).
+            std::clearerr(stdin);
+            s.console_after_cr = false;
+            if (!s.console_got_input) {
+                raise_error(ErrorCode::input_past_end_of_file);
+                return 0;
+            }
+            byte = 13;
+            return 1;
+        }
+        const bool after_cr = s.console_after_cr;
+        s.console_after_cr = c == '\r';
+        if (c == '\n' && after_cr) continue;
+        s.console_got_input = true;
+        byte = c == '\n' || c == '\r' ? 13 : static_cast<uint8_t>(c);
+        return 1;
     }
-    byte = c == '\n' ? 13 : static_cast<uint8_t>(c);
-    return 1;
 }
 
 constexpr int idle_key_wait_ms = 50;
@@ -147,13 +165,8 @@ bool read_key(uint8_t& key) {
         // none waiting, the next key wakes the wait at once; it still ends every 50 ms to
         // look at the process's end and the graphics cursor's blinking (half-second
         // phases), and no more often, so that a prompt left waiting costs next to nothing.
-        if (length == 0) {
-            if (s.console) {
-                platform_sleep_ms(10);
-            } else {
-                wait_for_key_event(seen, idle_key_wait_ms);
-            }
-        }
+        // (Standard input always gives a byte or the error of its end.)
+        if (length == 0) wait_for_key_event(seen, idle_key_wait_ms);
     }
 }
 
@@ -241,8 +254,10 @@ bool line_input_start(int32_t count) {
 
     LineInputState& s = line_input_state;
     const LineInputOutput* output = s.output;
+    const bool console_after_cr = s.console_after_cr;
     s = LineInputState{};
     s.output = output;
+    s.console_after_cr = console_after_cr;
     s.count = count;
     s.mark = temporary_mark();
     s.saved_auto_display = display_state.auto_display.exchange(1, std::memory_order_relaxed);
@@ -320,7 +335,14 @@ bool line_input_act(uint8_t key) {
 void line_input_finish(uint8_t line_end) {
     LineInputState& s = line_input_state;
     input_cursor_remove();
-    if (line_end && !s.console) s.output->line_end();
+    if (!s.console) {
+        if (line_end) s.output->line_end();
+    } else if (platform_console_is_terminal() && platform_console_output_is_terminal()) {
+        // The terminal echoed the Enter: its cursor is at the start of a line.
+        print_state.console_column = 1;
+    } else if (line_end) {
+        s.output->line_end();
+    }
     {
         ScreenLock guard(screen_lock());
         if (s.dest_handle) image_record(-s.dest_handle).cursor_visible = s.saved_cursor_visible;

@@ -41,6 +41,13 @@ enum : uint32_t {
 // Reads a line into variables 1..count of the call descriptors; line_end nonzero ends
 // the echoed line with a line end after Enter. Returns early, leaving the screen as it
 // is, when the process is asked to exit.
+//
+// With the console image as destination the line is read from standard input: a line
+// feed, a carriage return or the pair CR LF is Enter; at the end of the input a line
+// with something in it ends as Enter does, and nothing at all raises error 62 (Input
+// past end of file). The terminal shows what is typed on it; when standard input and
+// standard output are not both terminals nobody shows the Enter, and the statement
+// writes the line end itself.
 void line_input(int32_t count, uint8_t line_end);
 
 // ---------------------------------------------------------------- number readers
@@ -122,6 +129,13 @@ struct LineInputState {
     // The screen before the first key, and scratch space for redrawing (handles; 0 none).
     int32_t copy_before = 0;
     int32_t copy_scratch = 0;
+
+    // Standard input for the console image: a byte came in this call (at the end of the
+    // input such a line ends as Enter does), and the last byte read was a carriage
+    // return (a line feed right after it belongs to the same Enter; kept from one call
+    // to the next).
+    bool console_got_input = false;
+    bool console_after_cr = false;
 
     // The graphics input cursor, where it is drawn (slot 0: not drawn).
     int32_t cursor_slot = 0;

@@ -110,3 +110,17 @@ void housekeeping_pass() {
 void housekeeping_thread_body() {
     for (;;) housekeeping_pass();
 }
+
+void console_housekeeping_pass() {
+    // A critical error recorded by a signal handler whose thread cannot go on.
+    if (runtime_flags.pending_error.load(std::memory_order_relaxed) != 0) report_critical_error();
+    store_bios_ticks();
+    platform_sleep_ms(15);
+    // A program waiting on the status port for the retrace sees one every pass.
+    display_state.retrace_started.store(1, std::memory_order_relaxed);
+    display_state.retrace_active.store(1, std::memory_order_relaxed);
+    platform_sleep_ms(1);
+    if (runtime_flags.stop_requested.load(std::memory_order_relaxed)) run_exit_sequence();
+    printer_idle_check();
+    display_state.retrace_active.store(0, std::memory_order_relaxed);
+}

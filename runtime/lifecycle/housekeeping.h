@@ -29,3 +29,8 @@ void store_bios_ticks();
 void housekeeping_pass();
 // The thread body; never returns (the exit sequence ends the process).
 void housekeeping_thread_body();
+
+// One pass of a console program's housekeeping, at the same pace: critical errors a
+// signal handler recorded, the ticks, the retrace flags, the printer's idle page and the
+// end of the program. No frame is composed and no lock key is asked of a display.
+void console_housekeeping_pass();

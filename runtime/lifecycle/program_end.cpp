@@ -21,7 +21,7 @@
     while (runtime_flags.stopped_threads.load(std::memory_order_acquire) != 3) platform_sleep_ms(16);
     printer_flush_if_dirty();
     close_all_files();
-    platform_exit(0);
+    platform_exit(process_state.exit_code.load(std::memory_order_relaxed));
 }
 
 namespace {
@@ -34,6 +34,14 @@ bool key_was_waiting(uint32_t mark) {
 }  // namespace
 
 [[noreturn]] void end_program() {
+    if (console_program()) {
+        // Nobody is in front of a window to press a key: the program's output is all
+        // there is, and the process ends now. The timer thread, which touches nothing
+        // of this, ends with it.
+        printer_flush_if_dirty();
+        close_all_files();
+        platform_exit(0);
+    }
     close_all_files();
     // From now on a close request ends the program at once.
     runtime_flags.program_handles_exit.store(0, std::memory_order_relaxed);

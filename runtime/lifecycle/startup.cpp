@@ -27,6 +27,7 @@
 #include "runtime/core/process.h"
 #include "runtime/legacy/legacy.h"
 #include "runtime/lifecycle/housekeeping.h"
+#include "runtime/lifecycle/program_end.h"
 #include "runtime/core/lists.h"
 #include "runtime/core/runtime_lists.h"
 #include "runtime/core/traps.h"
@@ -36,6 +37,7 @@
 #include "runtime/platform/folders.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
+#include "runtime/screen/console_image.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen_lock.h"
 #include "runtime/strings/basic_string.h"
@@ -125,17 +127,24 @@ void runtime_connect_subsystems() {
     files_connect();
 }
 
-void runtime_prepare(int argc, char** argv) {
+namespace {
+
+// What a window program and a console program both find ready before their first
+// statement. The window's parts (the frame ring, the renderer's state, the window's
+// sizing, the keys held at start as the display server reports them) only with a window.
+void prepare_process(int argc, char** argv, bool window) {
     runtime_connect_subsystems();
     // The key-to-pixel trace of the whole-program measure.
     if (const char* trace_path = std::getenv("VARNO_TRACE"); trace_path && *trace_path) trace_start(trace_path);
-    // The frame ring empty and the renderer's cached GL state unknown.
-    frame_ring_reset();
-    renderer_gl_reset();
-    // The user may resize the window, so it follows the frame's size only when the
-    // frame's size changes.
-    startup.window_resizable = 1;
-    renderer_state.window_follows_frame = 0;
+    if (window) {
+        // The frame ring empty and the renderer's cached GL state unknown.
+        frame_ring_reset();
+        renderer_gl_reset();
+        // The user may resize the window, so it follows the frame's size only when the
+        // frame's size changes.
+        startup.window_resizable = 1;
+        renderer_state.window_follows_frame = 0;
+    }
     // The record lists: mouse queues, special handles, connections, hardware images.
     runtime_lists_create();
     hardware_reset();
@@ -162,12 +171,29 @@ void runtime_prepare(int argc, char** argv) {
     startup.command_string = new_string_from(join_command_line(argc, argv), false);
     take_time_base();
     // Keys already held when the process starts, then the fonts and palettes.
-    seed_startup_keys();
+    if (window) seed_startup_keys();
     load_glyphs_and_palettes();
     // The colour table of compatibility mode 10 is constant data of the composer.
     screen_first_page();
     devices_describe_standard();
     store_bios_ticks();
+}
+
+}  // namespace
+
+void runtime_prepare(int argc, char** argv) { prepare_process(argc, argv, true); }
+
+void runtime_prepare_console(int argc, char** argv) {
+    // From here on errors, alerts and END take their console forms.
+    process_state.console_mode.store(true);
+    prepare_process(argc, argv, false);
+    // PRINT goes to standard output and LINE INPUT reads standard input from the first
+    // statement on.
+    int32_t console = console_image_handle();
+    if (console != -1) {
+        dest_set(console);
+        source_set(console);
+    }
 }
 
 void runtime_start_threads() {
@@ -191,4 +217,19 @@ int runtime_start(int argc, char** argv) {
     runtime_prepare(argc, argv);
     runtime_start_threads();
     return runtime_run_window(argc, argv);
+}
+
+int runtime_start_console(int argc, char** argv) {
+    runtime_prepare_console(argc, argv);
+    // A program whose statements run out without END ends as END ends it.
+    if (program_thread_body) {
+        platform_start_thread([] {
+            program_thread_body();
+            end_program();
+        });
+    }
+    if (timer_thread_body_entry) platform_start_thread(timer_thread_body_entry);
+    // The first thread keeps the house: the process ends in END, in the exit sequence
+    // or on a critical error.
+    for (;;) console_housekeeping_pass();
 }

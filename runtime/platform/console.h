@@ -41,6 +41,10 @@ bool console_decode(ConsoleDecoder& decoder, ConsoleEvent& event, bool complete)
 
 // True when the console's input is a terminal.
 bool platform_console_is_terminal();
+// True when standard output is a terminal. Terminal control sequences (clearing,
+// colours, cursor moves) are written only then, so that output redirected to a file
+// holds the printed text alone.
+bool platform_console_output_is_terminal();
 // Raw mode with mouse reporting until the matching platform_console_end (calls nest).
 // False, changing nothing, without a terminal.
 bool platform_console_begin();

@@ -443,6 +443,8 @@ int wait_readable(int fd, int ms) {
 
 bool platform_console_is_terminal() { return isatty(input_fd()) == 1; }
 
+bool platform_console_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
 bool platform_console_begin() {
     int fd = input_fd();
     if (terminal.depth > 0) {

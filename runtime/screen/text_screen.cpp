@@ -13,6 +13,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/lists.h"
+#include "runtime/platform/console.h"
 #include "runtime/screen/coordinates.h"
 #include "runtime/screen/font_data.h"
 #include "runtime/screen/fonts.h"
@@ -73,7 +74,10 @@ int32_t terminal_colour(int32_t pc_colour) {
     return (pc_colour & 1) << 2 | (pc_colour & 2) | (pc_colour & 4) >> 2;
 }
 
+// The console's clearing, colours and cursor moves are terminal sequences: written only
+// to a terminal, so that output redirected to a file or a pipe holds the text alone.
 void console_colours(int32_t foreground, int32_t background, int32_t given) {
+    if (!platform_console_output_is_terminal()) return;
     char sequence[32];
     int length = 0;
     if (given & colours_given_fore) {
@@ -96,6 +100,7 @@ void console_place_cursor(int32_t row, int32_t column, int32_t given) {
     bool has_row = (given & cursor_given_row) && row > 0;
     bool has_column = (given & cursor_given_column) && column > 0;
     if (!has_row && !has_column) return;
+    if (!platform_console_output_is_terminal()) return;
     if (!has_column) column = print_state.console_column;
     if (has_row) {
         std::printf("\x1b[%d;%dH", row, column);
@@ -250,6 +255,7 @@ void clear_screen(int32_t method, uint32_t colour, int32_t given) {
     ImageRecord* d = image_table.dest_record;
     if (!d) return;
     if (d->is_console) {
+        if (!platform_console_output_is_terminal()) return;
         // Clear the terminal and home its cursor.
         std::fputs("\x1b[2J\x1b[H", stdout);
         std::fflush(stdout);

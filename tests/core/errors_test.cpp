@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
@@ -144,6 +150,134 @@ TEST_F(Errors, AlertNumberShowsTheDecimal) {
     EXPECT_EQ(headless_platform.boxes[0].text, "-42");
     EXPECT_EQ(headless_platform.boxes[0].title, "Alert");
     EXPECT_EQ(headless_platform.boxes[1].text, "Rendering: Last HGC is NULL!");
+}
+
+// ---------------------------------------------------------------- console programs
+
+TEST(ConsoleErrorText, NameLineMessageAndNumber) {
+    struct Case {
+        int32_t line;
+        int32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12, 5, "game.bas:12: Illegal function call (error 5)"},
+        {0, 62, "game.bas: Input past end of file (error 62)"},
+        {3, 11, "game.bas:3: Division by zero (error 11)"},
+        {0, 512, "game.bas: Out of memory (error 512)"},
+        {9, 307, "game.bas:9: Memory already freed (error 307)"},
+        {7, 999, "game.bas:7: Unprintable error (error 999)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(console_error_text("game.bas", c.line, c.code), c.text);
+}
+
+// A console program: what it writes to standard error is caught in a pipe.
+class ConsoleErrors : public Errors {
+protected:
+    void SetUp() override {
+        Errors::SetUp();
+        process_state.console_mode = true;
+        register_program_source("game.bas");
+        ASSERT_EQ(pipe(pipe_), 0);
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        dup2(pipe_[1], STDERR_FILENO);
+    }
+    void TearDown() override {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        close(pipe_[0]);
+        close(pipe_[1]);
+        process_state.source_name.clear();
+        process_state.console_mode = false;
+        process_state.exit_code = 0;
+        Errors::TearDown();
+    }
+    // What was written to standard error since the last call.
+    std::string written() {
+        std::fflush(stderr);
+        std::string all;
+        char buffer[512];
+        while (poll_ready()) {
+            ssize_t n = read(pipe_[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            all.append(buffer, static_cast<size_t>(n));
+        }
+        return all;
+    }
+    bool poll_ready() {
+        pollfd p{pipe_[0], POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+
+    int pipe_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+// Nobody can answer a box: the error's line goes to standard error, and the program
+// thread asks for the end with exit code 1 and parks.
+TEST_F(ConsoleErrors, AnErrorAtAStatementIsOneLineAndEndsTheProgramWithOne) {
+    struct Case {
+        const char* what;
+        int32_t code;
+        int32_t line;
+        int32_t include_line;
+        const char* source;  // the registered source name; nullptr: none registered
+        const char* text;
+    };
+    const Case cases[] = {
+        {"main program", 5, 40, 0, "game.bas", "game.bas:40: Illegal function call (error 5)\n"},
+        {"included file", 62, 40, 7, "game.bas", "parts.bi:7: Input past end of file (error 62)\n"},
+        {"reported as critical in the window", 307, 9, 0, "game.bas", "game.bas:9: Memory already freed (error 307)\n"},
+        {"no source name registered", 6, 2, 0, nullptr, "varnoos.exe:2: Overflow (error 6)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runtime_flags_reset();
+        process_state.exit_code = 0;
+        register_program_source(c.source);
+        error_position = ErrorPosition{c.line, c.include_line, "parts.bi"};
+        raise_error_number(c.code);
+        std::thread([] { report_error(); }).detach();
+        for (int i = 0; i < 400 && runtime_flags.stopped_threads.load() != 1; ++i) platform_sleep_ms(5);
+        EXPECT_EQ(runtime_flags.stopped_threads.load(), 1);
+        EXPECT_EQ(runtime_flags.stop_requested.load(), 1);
+        EXPECT_EQ(process_state.exit_code.load(), 1);
+        EXPECT_EQ(written(), c.text);
+    }
+    EXPECT_TRUE(headless_platform.boxes.empty());
+}
+
+TEST_F(ConsoleErrors, CriticalErrorsEndAtOnceWithOne) {
+    // Raised in the middle of a statement, or found by a thread that knows no line.
+    EXPECT_EXIT(raise_error(ErrorCode::string_heap_growth_failed), ::testing::ExitedWithCode(1),
+                "^game.bas: Out of memory \\(error 512\\)\n$");
+    EXPECT_EXIT(
+        {
+            raise_error_from_signal(ErrorCode::division_by_zero);
+            report_critical_error();
+        },
+        ::testing::ExitedWithCode(1), "^game.bas: Division by zero \\(error 11\\)\n$");
+    // Found by the statement check: at its line.
+    EXPECT_EXIT(
+        {
+            raise_error_from_signal(ErrorCode::division_by_zero);
+            error_position.error_line = 30;
+            report_error();
+        },
+        ::testing::ExitedWithCode(1), "^game.bas:30: Division by zero \\(error 11\\)\n$");
+}
+
+TEST_F(ConsoleErrors, BoxesAndAlertsAreLinesOfStandardError) {
+    EXPECT_EQ(message_box("value\nof x", "showvalue", box_system_modal), box_failed);
+    alert("Rendering: Last HGC is NULL!");
+    alert_number(-42);
+    EXPECT_EQ(written(),
+              "game.bas: showvalue: value of x\n"
+              "game.bas: Rendering: Last HGC is NULL!\n"
+              "game.bas: -42\n");
+    EXPECT_TRUE(headless_platform.boxes.empty());
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ TEST(ExecutableFolder, CutAtTheLastSeparator) {
 
 #include "runtime/input/keyboard.h"
 #include "runtime/core/devices.h"
+#include "runtime/screen/console_image.h"
+#include "runtime/screen/image.h"
 #include "runtime/core/flags.h"
 #include "runtime/platform/user_interface.h"
 #include "runtime/platform/headless.h"
@@ -127,6 +129,26 @@ TEST_F(Prepared, FoldersCommandLineTimeBaseAndDevices) {
     EXPECT_EQ(mouse.snapshot_capacity, 2);
     EXPECT_EQ(shared_blank_string->length, 1);
     EXPECT_EQ(shared_blank_string->in_conventional, 1);
+}
+
+// A console program asks no display for the keys held at start, and its first statement
+// prints to standard output and reads standard input.
+TEST_F(Prepared, TheConsoleStartSelectsTheConsoleAndAsksNoDisplay) {
+    key_state_reset();
+    headless_platform.key_states[static_cast<int>(PlatformKey::caps_lock)] = key_state_toggled;
+    char prog[] = "game";
+    char* argv[] = {prog, nullptr};
+
+    runtime_prepare_console(1, argv);
+
+    EXPECT_TRUE(console_program());
+    EXPECT_EQ(key_is_down(100301), 0);
+    EXPECT_TRUE(image_table.dest_record && image_table.dest_record->is_console);
+    EXPECT_EQ(dest_get(), console_image_handle());
+    EXPECT_EQ(source_get(), console_image_handle());
+    EXPECT_EQ(text_of(startup.command_string), "");
+    EXPECT_EQ(device_table.device_count, 2);
+    process_state_reset();
 }
 
 TEST(Devices, SnapshotsGrowTo1024ThenDropTheOldest) {

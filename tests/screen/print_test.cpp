@@ -238,7 +238,8 @@ TEST_F(PrintTest, ConsoleOutputStopsAtAZeroByte) {
     print("tail", 0);
     clear_screen(0, 0, 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "ab\ntail\x1b[2J\x1b[H");
+    // Standard output is a file here: no terminal sequence for the clearing.
+    EXPECT_EQ(out, "ab\ntail");
     EXPECT_EQ(image_record(-console).cursor_column, 1);  // the image itself is not written
     EXPECT_EQ(image_record(-console).pixels[0], 0x20);
 }

@@ -1,10 +1,70 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "print_fixture.h"
 #include "runtime/core/flags.h"
+#include "runtime/screen/console_image.h"
 #include "runtime/screen/font_data.h"
 
 namespace {
 
 using TextScreenTest = PrintTest;
+
+// ---------------------------------------------------------------- the console
+
+// CLS, COLOR and LOCATE on the console image, with standard output on `fd` for the time.
+void console_statements_to(int fd) {
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    print_text(string_from_text("a", 1), 0);
+    clear_screen(0, 0, 0);
+    set_colours(14, 1, 0, colours_given_fore | colours_given_back);
+    place_cursor(3, 5, 0, 0, 0, cursor_given_row | cursor_given_column);
+    print_text(string_from_text("b", 1), 1);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
+
+// A transcript in a file holds the printed text alone; a terminal gets the sequences.
+TEST_F(TextScreenTest, ConsoleSequencesGoOnlyToATerminal) {
+    dest_set(console_image_handle());
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "varno-console-transcript.txt";
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    console_statements_to(fd);
+    close(fd);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "ab\n");
+    std::filesystem::remove(file);
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    console_statements_to(slave);
+    std::string shown;
+    char buffer[256];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<size_t>(n));
+        if (shown.size() >= 30) break;
+    }
+    close(master);
+    close(slave);
+    // The terminal's own output processing turns the line end into CR LF.
+    EXPECT_EQ(shown, "a\x1b[2J\x1b[H\x1b[93m\x1b[44m\x1b[3;5Hb\r\n");
+}
 
 // ---------------------------------------------------------------- clear screen
 
