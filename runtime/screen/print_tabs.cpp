@@ -129,9 +129,16 @@ BasicString* tab_function(int32_t target) {
             column = file_column;
         }
     }
+    // Standard output keeps its own column: the console image's cursor never moves, and
+    // a line is ended there by a line feed.
+    bool console = false;
     if (kind != 2) {
         const ImageRecord* d = image_table.dest_record;
-        if (d) {
+        if (d && d->is_console) {
+            console = true;
+            columns = d->width;
+            column = print_state.console_column;
+        } else if (d) {
             int32_t cell = font_cell_width(d->font);
             if (d->is_text) {
                 columns = d->width;
@@ -155,7 +162,7 @@ BasicString* tab_function(int32_t target) {
 
     BasicString* result;
     if (t < column) {
-        result = blanks(ceiling_div(t, step) - 1, true, kind == 2);
+        result = blanks(ceiling_div(t, step) - 1, !console, kind == 2 || console);
     } else {
         result = blanks(ceiling_div(t - column, step), false, false);
     }
@@ -176,7 +183,11 @@ BasicString* space_function(int32_t count) {
     printer.begin();
     const ImageRecord* d = image_table.dest_record;
     int64_t remaining = 0, columns = 0;
-    if (d) {
+    bool console = d && d->is_console;
+    if (console) {
+        remaining = d->width - print_state.console_column + 1;
+        columns = d->width;
+    } else if (d) {
         int32_t cell = font_cell_width(d->font);
         if (d->is_text) {
             remaining = d->width - d->cursor_column + 1;
@@ -192,7 +203,7 @@ BasicString* space_function(int32_t count) {
     }
     int64_t n = count;
     if (columns > 0) n %= columns;
-    BasicString* result = n > remaining ? blanks(n - remaining, true, false) : blanks(n, false, false);
+    BasicString* result = n > remaining ? blanks(n - remaining, !console, console) : blanks(n, false, false);
     printer.end();
     return result;
 }

@@ -67,6 +67,22 @@ TEST_F(PrintTabsTest, SpcOnATextPage) {
     EXPECT_EQ(take_error(), error_number(ErrorCode::overflow));
 }
 
+// Standard output keeps its own column; a line there ends with a line feed.
+TEST_F(PrintTabsTest, TheConsoleIsMeasuredByItsOwnColumn) {
+    int32_t console = image_new(80, 25, 0, true);
+    image_record(-console).is_console = 1;
+    dest_set(console);
+    testing::internal::CaptureStdout();
+    print("abcdefgh", 0);
+    std::string to_12 = text_of(tab_function(12)), back_to_4 = text_of(tab_function(4));
+    std::string past_the_end = text_of(space_function(75)), five = text_of(space_function(5));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(to_12, spaces(3));
+    EXPECT_EQ(back_to_4, "\n" + spaces(3));
+    EXPECT_EQ(past_the_end, "\n" + spaces(3));
+    EXPECT_EQ(five, spaces(5));
+}
+
 TEST_F(PrintTabsTest, PixelPagesCountFontCells) {
     screen_statement(12, 0, 0, screen_given_mode);  // 640 pixels: 80 cells of 8
     cursor_at(1, 11);

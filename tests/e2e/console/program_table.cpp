@@ -27,7 +27,10 @@ std::vector<ProgramCase> read_program_table(const std::string& path) {
             if (what == "input") section = &c.input;
             else if (what == "output") section = &c.output;
             else if (what == "error") section = &c.error;
-            else if (what.rfind("exit ", 0) == 0) {
+            else if (what == "no line end") {
+                if (section && !section->empty() && section->back() == '\n') section->pop_back();
+                section = nullptr;
+            } else if (what.rfind("exit ", 0) == 0) {
                 c.exit_code = std::stoi(what.substr(5));
                 section = nullptr;
             } else {

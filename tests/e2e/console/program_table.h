@@ -5,6 +5,7 @@
 //     --- output       exactly what it writes to standard output
 //     --- error        exactly what it writes to standard error
 //     --- exit N       its exit code (0 when not given)
+//     --- no line end  the section before it ends without a line end
 // Lines starting with "#" before the first case are comments.
 
 #include <string>
