@@ -6,6 +6,8 @@
 
 // Seconds since the epoch, or -1 when the wall clock cannot be read.
 int64_t platform_wall_seconds();
+// Milliseconds since the epoch, or -1 when the wall clock cannot be read.
+int64_t platform_wall_ms();
 
 struct LocalTime {
     int hour = 0;

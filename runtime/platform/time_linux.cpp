@@ -22,6 +22,12 @@ int64_t platform_wall_seconds() {
     return t == static_cast<time_t>(-1) ? -1 : static_cast<int64_t>(t);
 }
 
+int64_t platform_wall_ms() {
+    struct timespec now {};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return -1;
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 bool platform_local_time(int64_t wall_seconds, LocalTime& out) {
     time_t t = static_cast<time_t>(wall_seconds);
     struct tm parts {};

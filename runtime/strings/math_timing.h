@@ -62,8 +62,8 @@ void rnd_seed_from(double x, int32_t mode);
 double wait_clock_ms();
 void wait_sleep(int ms);
 
-// Start-up: waits for the wall clock to pass a whole second (at most one second), then
-// takes the millisecond clock and the local time of day of that second.
+// Start-up: takes the millisecond clock and the local time of day, to the millisecond,
+// at the same moment.
 void take_time_base();
 
 // Milliseconds since local midnight from the time base.

@@ -48,19 +48,16 @@ void wait_sleep(int ms) {
 
 // ---------------------------------------------------------------- time of day
 
+// The wall clock here reads milliseconds, so the time of day is taken at once with its
+// fraction of a second; a clock of whole seconds would have to wait for the next second
+// to begin (up to a second more before every program's first statement).
 void take_time_base() {
-    int64_t first = platform_wall_seconds();
-    int64_t second = 0;
-    if (first != -1) {
-        do {
-            second = platform_wall_seconds();
-            if (second == first) platform_sleep_ms(1);
-        } while (second == first);
-    }
+    int64_t wall = platform_wall_ms();
     math_state.clock_at_start = static_cast<uint32_t>(platform_elapsed_ms());
     LocalTime t;
-    if (first != -1 && platform_local_time(second, t)) {
-        math_state.time_of_day_at_start = static_cast<uint32_t>((t.hour * 3600 + t.minute * 60 + t.second) * 1000);
+    if (wall != -1 && platform_local_time(wall / 1000, t)) {
+        math_state.time_of_day_at_start =
+            static_cast<uint32_t>((t.hour * 3600 + t.minute * 60 + t.second) * 1000 + wall % 1000);
     } else {
         math_state.time_of_day_at_start = 0;
     }
