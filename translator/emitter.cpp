@@ -657,7 +657,7 @@ struct Emitter {
         case StmtKind::select: return select_statement(s);
         case StmtKind::end:
         case StmtKind::stop: return line("end_program();");
-        case StmtKind::system: return line("end_program();");
+        case StmtKind::system: return line("end_program_now();");
         case StmtKind::dim:
         case StmtKind::redim: return dim_statement(s);
         case StmtKind::erase:

@@ -33,6 +33,13 @@ bool key_was_waiting(uint32_t mark) {
 
 }  // namespace
 
+[[noreturn]] void end_program_now() {
+    if (console_program()) end_program();
+    close_all_files();
+    runtime_flags.stop_requested.store(1, std::memory_order_relaxed);
+    park_program_thread();
+}
+
 [[noreturn]] void end_program() {
     if (console_program()) {
         // Nobody is in front of a window to press a key: the program's output is all

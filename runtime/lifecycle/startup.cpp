@@ -162,9 +162,16 @@ void prepare_process(int argc, char** argv, bool window) {
     string_store_reset();
     strings_create_shared();
     // The folder the process started in is recorded; the executable's folder becomes
-    // the current one.
+    // the current one. A program that `varno run` started from its build cache works in
+    // the folder of its BASIC source instead, as the same program built beside it would.
     startup.startup_directory = current_directory();
-    platform_change_directory(executable_folder(platform_executable_path()));
+    std::string program_folder;
+    if (platform_environment_get("VARNO_PROGRAM_FOLDER", program_folder) && !program_folder.empty()) {
+        platform_environment_remove("VARNO_PROGRAM_FOLDER");
+    } else {
+        program_folder = executable_folder(platform_executable_path());
+    }
+    platform_change_directory(program_folder);
     startup.program_directory = current_directory();
     process_state.saved_argc = argc;
     process_state.saved_argv = argv;
