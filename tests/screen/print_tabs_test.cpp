@@ -139,4 +139,51 @@ TEST_F(PrintTabsTest, ScreenRecognisesGlyphsOnPixelPages) {
     EXPECT_EQ(take_error(), error_number(ErrorCode::illegal_function_call));
 }
 
+TEST_F(PrintTabsTest, ScreenTellsInkFromTheCellsBackground) {
+    // Ink is what differs from the cell's background, whatever colour that is: a 32-bit
+    // page's opaque black, an indexed page's blue, a background the text was printed on
+    // before the colours changed. Blanks and cells never printed on are empty.
+    struct Case {
+        const char* what;
+        bool truecolour;
+        int32_t fore, back;       // COLOR before printing
+        int32_t later_back;       // COLOR's background afterwards (-1: unchanged)
+        uint32_t ink;             // the colour SCREEN reports
+    };
+    const Case cases[] = {
+        {"32-bit page", true, 0, 0, -1, 0xFFFFFFFFu},
+        {"32-bit page, own colours", true, int32_t(0xFFFFFF55u), int32_t(0xFF0000AAu), -1, 0xFFFFFF55u},
+        {"blue background", false, 14, 1, -1, 14},
+        {"printed on blue, background black since", false, 14, 1, 0, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.truecolour) {
+            int32_t image = image_new(640, 480, 32, true);
+            dest_set(image);
+            source_set(image);
+        } else {
+            screen_statement(12, 0, 0, screen_given_mode);
+        }
+        if (c.fore || c.back) {
+            set_colours(c.fore, c.back, 0, colours_given_fore | colours_given_back);
+            clear_screen(0, 0, 0);
+        }
+        cursor_at(2, 3);
+        print(std::string("A \xDB", 3), 0);
+        if (c.later_back >= 0) set_colours(15, c.later_back, 0, colours_given_fore | colours_given_back);
+        EXPECT_EQ(screen_read(2, 3, 0, false), 65u);
+        EXPECT_EQ(screen_read(2, 3, 1, true), c.ink);
+        EXPECT_EQ(screen_read(2, 5, 0, false), 219u);
+        // A printed blank and a cell never printed on. (Once the background has changed,
+        // a blank cell of the old one is a block of that colour as far as anyone can tell.)
+        for (int32_t column : {4, 6}) {
+            if (c.later_back >= 0) break;
+            EXPECT_EQ(screen_read(2, column, 0, false), 32u) << column;
+            EXPECT_EQ(screen_read(2, column, 1, true), 1u) << column;
+        }
+        EXPECT_EQ(take_error(), 0);
+    }
+}
+
 }  // namespace
