@@ -67,6 +67,11 @@ BasicString* one_blank() {
     return print_tabs.one_blank;
 }
 
+// The column the next printed character goes to. A row printed up to its last column
+// holds its line end back (the cursor stays there): the print engine starts the next
+// row before the next character, so the blanks are counted from column 1 of that row.
+int64_t output_column(const ImageRecord& d) { return d.wrap_pending ? 1 : d.cursor_column; }
+
 int64_t ceiling_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
 // A pixel of a cell as SCREEN sees it: an indexed pixel masked, a 32-bit pixel whole.
@@ -176,7 +181,7 @@ BasicString* tab_function(int32_t target) {
                 columns = d->width;
                 step = proportional_step(shared_blank_string);
             }
-            column = d->cursor_column;
+            column = output_column(*d);
         }
     }
     if (target < -argument_limit - 1 || target > argument_limit) {
@@ -213,15 +218,16 @@ BasicString* space_function(int32_t count) {
     int64_t remaining = 0, columns = 0;
     if (d) {
         int32_t cell = font_cell_width(d->font);
+        const int64_t column = output_column(*d);
         if (d->is_text) {
-            remaining = d->width - d->cursor_column + 1;
+            remaining = d->width - column + 1;
             columns = d->width;
         } else if (cell > 0) {
             columns = d->width / cell;
-            remaining = columns - d->cursor_column + 1;
+            remaining = columns - column + 1;
         } else {
             int64_t s = proportional_step(one_blank());
-            remaining = (d->width - d->cursor_column + 1) / s;
+            remaining = (d->width - column + 1) / s;
             columns = d->width / s;
         }
     }

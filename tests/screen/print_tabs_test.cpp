@@ -67,6 +67,35 @@ TEST_F(PrintTabsTest, SpcOnATextPage) {
     EXPECT_EQ(take_error(), error_number(ErrorCode::overflow));
 }
 
+TEST_F(PrintTabsTest, TabAndSpcAfterAFullRowStartOnTheNextRow) {
+    // A row printed to its last column holds its line end back: the next item starts the
+    // next row, so TAB and SPC count from column 1 there.
+    struct After {
+        bool tab;
+        int32_t argument;
+        std::string result;
+        int32_t lands_at;  // the column of the item printed next, on row 2
+    };
+    const After cases[] = {
+        {true, 5, spaces(4), 5}, {true, 1, "", 1}, {false, 10, spaces(10), 11}, {false, 0, "", 1},
+    };
+    for (bool pixels : {false, true}) {
+        for (const After& c : cases) {
+            SCOPED_TRACE(testing::Message() << (pixels ? "pixel page " : "text page ") << (c.tab ? "TAB " : "SPC ")
+                                            << c.argument);
+            screen_statement(pixels ? 12 : 0, 0, 0, screen_given_mode);
+            cursor_at(1, 1);
+            print(std::string(80, '-'), 0);
+            BasicString* blanks = c.tab ? tab_function(c.argument) : space_function(c.argument);
+            EXPECT_EQ(text_of(blanks), c.result);
+            print_text(blanks, 0);
+            print("X", 0);
+            EXPECT_EQ(dest().cursor_row, 2);
+            EXPECT_EQ(dest().cursor_column, c.lands_at + 1);
+        }
+    }
+}
+
 TEST_F(PrintTabsTest, PixelPagesCountFontCells) {
     screen_statement(12, 0, 0, screen_given_mode);  // 640 pixels: 80 cells of 8
     cursor_at(1, 11);
