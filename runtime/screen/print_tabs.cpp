@@ -111,7 +111,7 @@ int32_t recognise_glyph(const ImageRecord& r, int32_t row, int32_t column, uint3
     const int32_t cw = 8, ch = font_cell_height(r.font), size = cw * ch;
     const int32_t x0 = (column - 1) * cw, y0 = (row - 1) * ch;
     const uint32_t back = r.bytes_per_pixel == 4 ? r.back_colour : r.back_colour & r.colour_mask;
-    uint32_t cell[8 * 16];
+    uint32_t cell[8 * 16] = {};
     for (int32_t y = 0; y < ch; ++y) {
         for (int32_t x = 0; x < cw; ++x) cell[y * cw + x] = cell_pixel(r, x0 + x, y0 + y);
     }
