@@ -3,7 +3,7 @@
 // by name. Translated statement by statement; each statement carries its line number and
 // is followed by its statement frame.
 //
-//   5 _TITLE "Address book"
+//   5 (the window's title becomes "Address book")
 //  10 OPEN "addressbook.dat" FOR RANDOM AS #1 LEN = 40
 //  20 FIELD #1, 24 AS NAME$, 16 AS PHONE$
 //  25 F$ = "##. \                      \ &": G$ = "\                      \ &"

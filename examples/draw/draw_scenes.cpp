@@ -27,7 +27,7 @@ void box(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind) 
     draw_line(x1, y1, x2, y2, colour, kind, 0, line_given_first | line_given_colour);
 }
 
-// _RGBA32(r, g, b, a)
+// A 32-bit colour from its red, green, blue and alpha parts.
 uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return a << 24 | r << 16 | g << 8 | b; }
 
 }  // namespace

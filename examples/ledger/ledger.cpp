@@ -2,7 +2,7 @@
 // prints them as a table with PRINT USING, tidying the names with string functions, then
 // the total and the largest entry. Translated statement by statement from:
 //
-//   10 _TITLE "Ledger"
+//   10 (the window's title becomes "Ledger")
 //   20 PRINT "Household ledger"
 //   30 PRINT
 //   40 f$ = "\              \ ###,###.##"

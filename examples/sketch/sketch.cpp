@@ -113,7 +113,7 @@ void sketch_program() {
         string_assign(v.key, inkey());                                            // 200
         frame_after_statement(200);
         if (string_equal(v.key, literal<"\x1b">())) break;                          // 210
-        platform_sleep_ms(10);                                                    // 220 _LIMIT
+        platform_sleep_ms(10);                                                    // 220 (the frame-rate limit)
         frame_after_statement(220);
     }                                                                             // 230 LOOP
     end_program();                                                                // 240

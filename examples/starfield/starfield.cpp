@@ -5,13 +5,13 @@
 // palette entry changes every frame. Any key ends the program.
 //
 // The BASIC program, line by line:
-//   10 _TITLE "Starfield"
+//   10 (the window's title becomes "Starfield")
 //   20 SCREEN 13
 //   30 RANDOMIZE TIMER
 //   40 OUT &H3C8, 16
 //   50 FOR i = 0 TO 15: OUT &H3C9, i * 2: OUT &H3C9, i * 3: OUT &H3C9, 21 + i * 2: NEXT
 //   60 FOR s = 1 TO 300: GOSUB 500: z(s) = RND * 4 + 0.1: NEXT
-//   100 _LIMIT 60
+//   100 (the frame-rate limit: at most 60 frames a second)
 //   110 WAIT &H3DA, 8
 //   120 FOR s = 1 TO 300: PSET (px(s), py(s)), 0: z(s) = z(s) - 0.04
 //   130 IF z(s) <= 0.1 THEN GOSUB 500

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -262,10 +263,27 @@ void lock_pool_reset() {
 
 int64_t elapsed_ms() { return platform_elapsed_ms(); }
 
-int32_t round_to_int(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+int32_t round_to_int(double value) {
+    if (std::isnan(value)) return 0;
+    // Compared after rounding, so that a value that rounds to an end of the range is that
+    // end; anything beyond is held there rather than converted out of range.
+    double rounded = std::nearbyint(value);
+    if (rounded >= 2147483647.0) return INT32_MAX;
+    if (rounded <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(rounded);
+}
 
 uint64_t long_double_to_uint64(long double value) {
     constexpr long double two_63 = 9223372036854775808.0L;
-    if (value <= two_63 - 1) return static_cast<uint64_t>(static_cast<int64_t>(std::nearbyintl(value)));
-    return static_cast<uint64_t>(static_cast<int64_t>(std::nearbyintl(value - two_63))) | (uint64_t{1} << 63);
+    if (std::isnan(value)) return 0;
+    if (value <= two_63 - 1) {
+        // The nearest integer as its 64 bits; below -2^63 the lowest one.
+        long double rounded = std::nearbyintl(value);
+        if (rounded < -two_63) return uint64_t{1} << 63;
+        return static_cast<uint64_t>(static_cast<int64_t>(rounded));
+    }
+    // Exact: value and 2^63 lie within a factor of two of each other.
+    long double rounded = std::nearbyintl(value - two_63);
+    if (rounded >= two_63) return UINT64_MAX;
+    return static_cast<uint64_t>(static_cast<int64_t>(rounded)) | (uint64_t{1} << 63);
 }

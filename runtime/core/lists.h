@@ -85,8 +85,9 @@ void lock_pool_reset();  // tests: forget every block; the next id is 0x40000000
 
 // Milliseconds of wall time since the process started.
 int64_t elapsed_ms();
-// Nearest integer, ties to even.
+// Nearest integer, ties to even; beyond the int32 range the nearest end of it, NaN 0.
 int32_t round_to_int(double value);
-// Nearest integer, ties to even; above 2^63 - 1, 2^63 is taken off first and the top
-// bit set in the result.
+// Nearest integer, ties to even, as 64 bits (a negative value as its two's complement);
+// above 2^63 - 1, 2^63 is taken off first and the top bit set in the result. Below -2^63
+// the result is 2^63 (the lowest int64's bits), at or above 2^64 it is 2^64 - 1, for NaN 0.
 uint64_t long_double_to_uint64(long double value);

@@ -468,17 +468,18 @@ BasicString* dropped_file(int32_t n, bool given) {
     {
         std::lock_guard<std::mutex> guard(m.drop_lock);
         if (m.dropped_count == 0) return string_new(0, true);
-        const int32_t index = given ? n - 1 : m.drop_index + 1;
+        // Counted in 64 bits: n - 1 of the lowest int32 would overflow.
+        const int64_t index = given ? int64_t{n} - 1 : int64_t{m.drop_index} + 1;
         if (index < 0 || index >= m.dropped_count) {
             if (!given) finish_drop_locked();
             return string_new(0, true);
         }
-        length = platform_drop_file(m.dropped_handle, index, name, dropped_name_buffer);
+        length = platform_drop_file(m.dropped_handle, static_cast<int32_t>(index), name, dropped_name_buffer);
         if (length == 0) {
             finish_drop_locked();
             return string_new(0, true);
         }
-        m.drop_index = index;
+        m.drop_index = static_cast<int32_t>(index);
         if (!given && index == m.dropped_count - 1) finish_drop_locked();
     }
     BasicString* result = string_new(static_cast<uint32_t>(length), true);

@@ -155,14 +155,14 @@ void set_angle(Walk& w, double degrees) {
     for (Vector* v : {&w.up, &w.right, &w.up_right, &w.down_right}) *v = Vector{c * v->x + s * v->y, c * v->y - s * v->x};
 }
 
-// A move to `target`: a line unless blind, the position kept with N.
-void move_to(Walk& w, Vector target) {
-    if (!w.blind) {
-        line_pixels(pixel_round(w.position.x), pixel_round(w.position.y), pixel_round(target.x), pixel_round(target.y),
-                    w.colour);
-    }
+// A move to `target`: a line unless blind, the position kept with N. A target beyond
+// the number range is an overflow, and nothing is drawn.
+ErrorCode move_to(Walk& w, Vector target) {
+    if (!std::isfinite(target.x) || !std::isfinite(target.y)) return ErrorCode::overflow;
+    if (!w.blind) line_unrounded(w.position.x, w.position.y, target.x, target.y, 0, 0, w.colour, 0xFFFF);
     if (!w.no_update) w.position = target;
     w.blind = w.no_update = false;
+    return ErrorCode::none;
 }
 
 bool at_end(const Walk& w) { return w.reader.position >= w.reader.length; }
@@ -175,17 +175,21 @@ void skip_blanks(Walk& w) {
     }
 }
 
-// A number that must be there.
-bool required_number(Walk& w, double& out) {
+// A number that must be there: "Illegal function call" when it is not, "Overflow" when
+// it does not fit (digits beyond the number range, an extended variable too large).
+ErrorCode required_number(Walk& w, double& out) {
     bool invalid, missing;
     out = read_draw_number(w.reader, invalid, missing);
-    return !invalid && !missing;
+    if (invalid || missing) return ErrorCode::illegal_function_call;
+    return std::isfinite(out) ? ErrorCode::none : ErrorCode::overflow;
 }
 
-bool whole(double v) { return std::isfinite(v) && v == std::floor(v); }
-
 // A whole number that must be there.
-bool required_whole(Walk& w, double& out) { return required_number(w, out) && whole(out); }
+ErrorCode required_whole(Walk& w, double& out) {
+    ErrorCode error = required_number(w, out);
+    if (error == ErrorCode::none && out != std::floor(out)) return ErrorCode::illegal_function_call;
+    return error;
+}
 
 bool expect_comma(Walk& w) {
     if (at_end(w) || w.reader.chars[w.reader.position] != ',') return false;
@@ -211,12 +215,12 @@ ErrorCode run_command(Walk& w) {
         double n = read_draw_number(w.reader, invalid, missing);
         if (invalid) return ErrorCode::illegal_function_call;
         if (missing) n = 1;
+        if (!std::isfinite(n)) return ErrorCode::overflow;
         Vector v = c == 'U' ? w.up : c == 'R' ? w.right : c == 'E' ? w.up_right : c == 'F' ? w.down_right
                  : c == 'D' ? Vector{-w.up.x, -w.up.y} : c == 'L' ? Vector{-w.right.x, -w.right.y}
                  : c == 'G' ? Vector{-w.up_right.x, -w.up_right.y} : Vector{-w.down_right.x, -w.down_right.y};
         double scale = g.draw_scale;
-        move_to(w, Vector{w.position.x + n * v.x / w.aspect * scale, w.position.y + n * v.y * scale});
-        return ErrorCode::none;
+        return move_to(w, Vector{w.position.x + n * v.x / w.aspect * scale, w.position.y + n * v.y * scale});
     }
     case 'M': {
         skip_blanks(w);
@@ -224,18 +228,15 @@ ErrorCode run_command(Walk& w) {
         uint8_t first = w.reader.chars[w.reader.position];
         bool relative = first == '+' || first == '-';
         double x, y;
-        if (!required_number(w, x) || !expect_comma(w) || !required_number(w, y)) {
-            return ErrorCode::illegal_function_call;
-        }
-        if (!relative) {
-            move_to(w, Vector{x, y});
-        } else {
-            double scale = g.draw_scale;
-            double dx = (w.right.x * x - w.up.x * y) / w.aspect * scale;
-            double dy = (w.right.y * x - w.up.y * y) * scale;
-            move_to(w, Vector{w.position.x + dx, w.position.y + dy});
-        }
-        return ErrorCode::none;
+        ErrorCode error = required_number(w, x);
+        if (error != ErrorCode::none) return error;
+        if (!expect_comma(w)) return ErrorCode::illegal_function_call;
+        if ((error = required_number(w, y)) != ErrorCode::none) return error;
+        if (!relative) return move_to(w, Vector{x, y});
+        double scale = g.draw_scale;
+        double dx = (w.right.x * x - w.up.x * y) / w.aspect * scale;
+        double dy = (w.right.y * x - w.up.y * y) * scale;
+        return move_to(w, Vector{w.position.x + dx, w.position.y + dy});
     }
     case 'B':
         w.blind = true;
@@ -245,14 +246,15 @@ ErrorCode run_command(Walk& w) {
         return ErrorCode::none;
     case 'C': {
         double n;
-        if (!required_whole(w, n)) return ErrorCode::illegal_function_call;
+        if (ErrorCode error = required_whole(w, n); error != ErrorCode::none) return error;
         w.colour = colour_of(n);
         w.image.draw_colour = w.colour;
         return ErrorCode::none;
     }
     case 'S': {
         double n;
-        if (!required_number(w, n) || !(n >= 0)) return ErrorCode::illegal_function_call;
+        if (ErrorCode error = required_number(w, n); error != ErrorCode::none) return error;
+        if (!(n >= 0)) return ErrorCode::illegal_function_call;
         g.draw_scale = n / 4;
         return ErrorCode::none;
     }
@@ -263,22 +265,21 @@ ErrorCode run_command(Walk& w) {
             ++w.reader.position;
         }
         double n;
-        if (!required_number(w, n)) return ErrorCode::illegal_function_call;
+        if (ErrorCode error = required_number(w, n); error != ErrorCode::none) return error;
         double degrees = n;
         if (c == 'A') {
             if (!(n == 0 || n == 1 || n == 2 || n == 3)) return ErrorCode::illegal_function_call;
             degrees = n * 90;
         }
-        if (!std::isfinite(degrees)) return ErrorCode::illegal_function_call;
         g.draw_angle = degrees;
         set_angle(w, degrees);
         return ErrorCode::none;
     }
     case 'P': {
         double fill, border;
-        if (!required_whole(w, fill) || !expect_comma(w) || !required_whole(w, border)) {
-            return ErrorCode::illegal_function_call;
-        }
+        if (ErrorCode error = required_whole(w, fill); error != ErrorCode::none) return error;
+        if (!expect_comma(w)) return ErrorCode::illegal_function_call;
+        if (ErrorCode error = required_whole(w, border); error != ErrorCode::none) return error;
         flood_fill(static_cast<float>(logical_x(g, w.position.x)), static_cast<float>(logical_y(g, w.position.y)),
                    colour_of(fill), colour_of(border), fill_given_colour | fill_given_border);
         w.colour = colour_of(fill);
@@ -332,6 +333,14 @@ void draw_string(const BasicString* commands) {
             return raise_error(error);
         }
     }
-    g.pen_x = static_cast<float>(logical_x(g, w.position.x));
-    g.pen_y = static_cast<float>(logical_y(g, w.position.y));
+    // The pen is single precision: a position it cannot hold is an overflow too.
+    const float x = static_cast<float>(logical_x(g, w.position.x));
+    const float y = static_cast<float>(logical_y(g, w.position.y));
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        g.pen_x = pen_x;
+        g.pen_y = pen_y;
+        return raise_error(ErrorCode::overflow);
+    }
+    g.pen_x = x;
+    g.pen_y = y;
 }

@@ -11,8 +11,10 @@ struct BasicString;
 // Sub-strings nest at most this deep ("Overflow" beyond).
 constexpr int32_t draw_string_max_depth = 8192;
 
-// The drawing statement. A malformed string raises "Illegal function call" and stops
-// where the fault is: what was drawn before it stays, the pen stays where it was.
+// The drawing statement. A malformed string raises "Illegal function call", a number or
+// a move beyond the number range (or a pen position beyond single precision) "Overflow";
+// either stops where the fault is: what was drawn before it stays, the pen stays where
+// it was.
 void draw_string(const BasicString* commands);
 
 // Where a number is read from: a string and a position in it.

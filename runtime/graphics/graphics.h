@@ -146,6 +146,12 @@ ClippedSegment clip_segment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, cons
 // A line between two logical points with a 16-bit style (bit 15 for the first pixel),
 // clipped to the view port; the style stays anchored to the unclipped start.
 void line_mapped(double x1, double y1, double x2, double y2, uint32_t colour, uint32_t style);
+// A line between two points in pixels not yet rounded (ties to even), the origin added
+// after rounding as the map rule adds it, clipped to the view port. Ends far off (beyond
+// 2^29) are first clipped in floating point from their true positions, so the part that
+// shows keeps the whole line's angle and its style's anchor.
+void line_unrounded(double x1, double y1, double x2, double y2, int32_t origin_x, int32_t origin_y,
+                    uint32_t colour, uint32_t style);
 // A solid line between two pixels, clipped to the view port.
 void line_pixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 // A filled box between two logical corners, cut to the view port.

@@ -5,9 +5,12 @@
 // from zero. The rounding is done exactly, in integers, so that a line is the same
 // pixels drawn from either end and whatever its length, and clipping only removes the
 // pixels outside the rectangle: the pixels that stay are those of the unclipped line.
+// Ends more than 2^29 pixels off are first brought near in floating point, from the
+// line through their true positions.
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "runtime/core/errors.h"
@@ -219,11 +222,66 @@ void draw_pixel_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t co
     }
 }
 
+// Ends within this distance of the origin are rounded and drawn as they are; the exact
+// integer stepping above takes any two of them.
+constexpr double exact_reach = pixel_limit / 2;
+// Far ends are clipped to the view port widened by this much, so that the rounding of
+// the new ends stays outside what shows and the exact clipping cuts the rest.
+constexpr long double far_clip_margin = 2;
+
 }  // namespace
+
+void line_unrounded(double x1, double y1, double x2, double y2, int32_t origin_x, int32_t origin_y,
+                    uint32_t colour, uint32_t style) {
+    const bool near = std::fabs(x1) <= exact_reach && std::fabs(y1) <= exact_reach &&
+                      std::fabs(x2) <= exact_reach && std::fabs(y2) <= exact_reach;
+    // Infinite or undefined ends give no angle to keep: they are clamped as they come.
+    const bool finite = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+    if (near || !finite) {
+        draw_pixel_line(pixel_round(x1) + origin_x, pixel_round(y1) + origin_y, pixel_round(x2) + origin_x,
+                        pixel_round(y2) + origin_y, colour, style);
+        return;
+    }
+    // An end far off: the line from the true ends is cut to the view port in floating
+    // point (extended precision, so no difference overflows), and only the new ends are
+    // rounded. Rounding each far end on its own would turn the line.
+    const PixelBox box = drawing_box(*image_table.dest_record);
+    if (box_empty(box)) return;
+    const long double left = box.left - origin_x - far_clip_margin, right = box.right - origin_x + far_clip_margin;
+    const long double top = box.top - origin_y - far_clip_margin, bottom = box.bottom - origin_y + far_clip_margin;
+    const long double sx = x1, sy = y1, dx = static_cast<long double>(x2) - sx, dy = static_cast<long double>(y2) - sy;
+    long double t0 = 0, t1 = 1;
+    // Keeps the part where p x t <= q.
+    auto keep = [&](long double p, long double q) {
+        if (p == 0) return q >= 0;
+        long double t = q / p;
+        if (p < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (!keep(-dx, sx - left) || !keep(dx, right - sx) || !keep(-dy, sy - top) || !keep(dy, bottom - sy)) return;
+    const long double ax = sx + t0 * dx, ay = sy + t0 * dy, bx = sx + t1 * dx, by = sy + t1 * dy;
+    // The style stays anchored to the true start: it turns by the pixels cut off there,
+    // counted along the longer axis.
+    const bool x_major = std::fabs(dx) >= std::fabs(dy);
+    const long double cut = std::fabs(std::nearbyint(x_major ? ax : ay) - std::nearbyint(x_major ? sx : sy));
+    const int turn = static_cast<int>(std::fmod(cut, 16.0L));
+    const uint32_t turned = ((style << turn) | ((style & 0xFFFFu) >> (16 - turn))) & 0xFFFFu;
+    draw_pixel_line(pixel_round(static_cast<double>(ax)) + origin_x, pixel_round(static_cast<double>(ay)) + origin_y,
+                    pixel_round(static_cast<double>(bx)) + origin_x, pixel_round(static_cast<double>(by)) + origin_y,
+                    colour, turned);
+}
 
 void line_mapped(double x1, double y1, double x2, double y2, uint32_t colour, uint32_t style) {
     const GraphicsState& g = image_table.dest_record->graphics;
-    draw_pixel_line(map_x(g, x1), map_y(g, y1), map_x(g, x2), map_y(g, y2), colour, style);
+    const int32_t origin_x = g.mapping ? g.view_origin_x : 0, origin_y = g.mapping ? g.view_origin_y : 0;
+    line_unrounded(window_x(g, x1), window_y(g, y1), window_x(g, x2), window_y(g, y2), origin_x, origin_y, colour,
+                   style);
 }
 
 void line_pixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {

@@ -1,6 +1,7 @@
 #pragma once
-// The installed fonts: where a font file a program names is found.
+// The installed fonts: where a font file a program names is found, and reading it.
 
+#include <cstdint>
 #include <string>
 
 // The Windows font folder, under which programs name the fonts of the system.
@@ -13,3 +14,15 @@ constexpr const char* windows_font_folder = "C:/Windows/Fonts/";
 // name, with an optional style ("DejaVu Sans Mono", "DejaVu Serif:bold"), and must
 // match an installed family. "" when nothing matches.
 std::string platform_find_font(const std::string& name);
+
+// How reading a font file went.
+enum class FontFileRead {
+    read,         // the bytes are there
+    cannot_open,  // nothing under the name, or a folder
+    cannot_read,  // no regular file (a device, a pipe), over the limit, or a read failed
+};
+
+// Reads a font file whole when it is a regular file of at most `limit` bytes. Opening
+// never waits (a pipe without writer) and reading stops past the limit, so a device or
+// a file that keeps growing cannot hold the program or fill its memory.
+FontFileRead platform_read_font_file(const std::string& path, int64_t limit, std::string& bytes);

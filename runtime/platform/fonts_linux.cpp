@@ -1,13 +1,18 @@
-// Finding installed fonts with fontconfig.
+// Finding installed fonts with fontconfig; reading font files with open(2).
 
 #include "runtime/platform/fonts.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -103,4 +108,50 @@ std::string platform_find_font(const std::string& name) {
     std::string found = find_by_file_name(config, rest);
     if (found.empty() && !windows) found = find_by_family(config, rest);
     return found;
+}
+
+FontFileRead platform_read_font_file(const std::string& path, int64_t limit, std::string& bytes) {
+    bytes.clear();
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return FontFileRead::cannot_open;
+    struct stat info {};
+    FontFileRead result = FontFileRead::cannot_read;
+    if (fstat(fd, &info) != 0) {
+        // nothing known about it: cannot be read
+    } else if (S_ISDIR(info.st_mode)) {
+        result = FontFileRead::cannot_open;
+    } else if (S_ISREG(info.st_mode) && info.st_size <= limit) {
+        try {
+            // The size is only a hint: the file may change while it is read. One byte
+            // more than the limit tells that it has grown past it.
+            bytes.resize(static_cast<size_t>(info.st_size) + 1);
+            size_t got = 0;
+            for (;;) {
+                if (got == bytes.size()) {
+                    if (static_cast<int64_t>(got) > limit) break;
+                    bytes.resize(std::min<size_t>(got * 2 + 4096, static_cast<size_t>(limit) + 1));
+                }
+                ssize_t r = read(fd, bytes.data() + got, bytes.size() - got);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) {
+                    got = static_cast<size_t>(limit) + 1;  // a failed read counts as unreadable
+                    break;
+                }
+                if (r == 0) break;
+                got += static_cast<size_t>(r);
+            }
+            if (static_cast<int64_t>(got) <= limit) {
+                bytes.resize(got);
+                result = FontFileRead::read;
+            }
+        } catch (const std::bad_alloc&) {
+            // no memory for the file: unreadable
+        }
+    }
+    close(fd);
+    if (result != FontFileRead::read) std::string().swap(bytes);
+    return result;
 }

@@ -18,10 +18,6 @@ int32_t clamp_to_pixels(double value) {
 
 int32_t pixel_round(double value) { return clamp_to_pixels(std::nearbyint(value)); }
 
-int32_t pixel_round_away(double value) { return clamp_to_pixels(std::round(value)); }
-
-int32_t pixel_truncate(double value) { return clamp_to_pixels(std::trunc(value)); }
-
 double logical_x(const GraphicsState& g, double pixel_x) {
     if (!g.mapping) return pixel_x;
     double v = pixel_x - g.view_origin_x;

@@ -16,10 +16,6 @@ constexpr double pixel_limit = 1073741824.0;
 
 // Nearest integer, ties to even, clamped to +-pixel_limit (NaN gives the low end).
 int32_t pixel_round(double value);
-// Nearest integer, ties away from zero, clamped the same way.
-int32_t pixel_round_away(double value);
-// Towards zero, clamped the same way.
-int32_t pixel_truncate(double value);
 
 // The logical window's part of the mapping: coordinate x scale + offset while a window
 // is set, the coordinate itself otherwise.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -208,23 +207,22 @@ int32_t load_font(const BasicString* file_name, int32_t height, const BasicStrin
     if (height > 2048 || !file_name || file_name->length <= 0) return -1;
     std::string name(reinterpret_cast<const char*>(file_name->chars), static_cast<size_t>(file_name->length));
     // The name as a path first; then among the installed fonts (a name under the Windows
-    // font folder or a bare file name by its file name, anything else as a family).
-    std::ifstream file(name, std::ios::binary);
-    if (!file) {
+    // font folder or a bare file name by its file name, anything else as a family). A
+    // folder counts as a name that cannot be opened.
+    std::string bytes;
+    FontFileRead read = platform_read_font_file(name, font_file_limit, bytes);
+    if (read == FontFileRead::cannot_open) {
         std::string installed = platform_find_font(name);
-        if (!installed.empty()) file.open(installed, std::ios::binary);
+        if (!installed.empty()) read = platform_read_font_file(installed, font_file_limit, bytes);
     }
-    if (!file) return -1;
+    if (read == FontFileRead::cannot_open) return -1;
 
     int32_t bits = 0;
     if (options_given && options && options->length > 0 && !parse_font_options(*options, bits)) {
         raise_error(ErrorCode::illegal_function_call);
         return 0;
     }
-
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return -1;
-    file.close();
+    if (read != FontFileRead::read) return -1;
 
     int32_t object = rasteriser_load(reinterpret_cast<const uint8_t*>(bytes.data()),
                                      static_cast<int64_t>(bytes.size()), height, bits);

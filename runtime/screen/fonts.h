@@ -45,6 +45,8 @@ void set_font(int32_t font, int32_t handle, bool handle_given);
 int32_t font_width_of(int32_t font, bool font_given);
 int32_t font_height_of(int32_t font, bool font_given);
 int32_t printed_width(const BasicString* text, int32_t handle, bool handle_given);
+// A font file bigger than this is refused (-1), as is anything that is no regular file.
+constexpr int64_t font_file_limit = int64_t{64} << 20;
 int32_t load_font(const BasicString* file_name, int32_t height, const BasicString* options,
                   bool options_given);
 

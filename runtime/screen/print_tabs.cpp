@@ -3,6 +3,7 @@
 
 #include "runtime/screen/print_tabs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/errors.h"
@@ -66,39 +67,78 @@ BasicString* one_blank() {
     return print_tabs.one_blank;
 }
 
+// The column the next printed character goes to. A row printed up to its last column
+// holds its line end back (the cursor stays there): the print engine starts the next
+// row before the next character, so the blanks are counted from column 1 of that row.
+int64_t output_column(const ImageRecord& d) { return d.wrap_pending ? 1 : d.cursor_column; }
+
 int64_t ceiling_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
-// A built-in glyph shown in a cell of an indexed or 32-bit page: its code, or -1 when the
-// cell shows none. `colour` receives the first ink pixel's value; `empty` is set for a
-// cell without ink.
-int32_t recognise_glyph(const ImageRecord& r, int32_t row, int32_t column, uint32_t& colour, bool& empty) {
-    int32_t cw = 8, ch = font_cell_height(r.font);
+// A pixel of a cell as SCREEN sees it: an indexed pixel masked, a 32-bit pixel whole.
+uint32_t cell_pixel(const ImageRecord& r, int32_t x, int32_t y) {
+    size_t at = static_cast<size_t>(y) * r.width + static_cast<size_t>(x);
+    if (r.bytes_per_pixel != 4) return r.pixels[at] & r.colour_mask;
+    uint32_t value;
+    std::memcpy(&value, r.pixels + at * 4, 4);
+    return value;
+}
+
+// The code of the built-in glyph whose ink is exactly the cell's pixels that differ from
+// `background`, or -1.
+int32_t glyph_over(const ImageRecord& r, const uint32_t* cell, int32_t size, uint32_t background) {
     uint8_t pattern[8 * 16];
-    colour = 0;
-    empty = true;
-    int32_t x0 = (column - 1) * cw, y0 = (row - 1) * ch;
-    for (int32_t y = 0; y < ch; ++y) {
-        for (int32_t x = 0; x < cw; ++x) {
-            size_t at = static_cast<size_t>(y0 + y) * r.width + static_cast<size_t>(x0 + x);
-            uint32_t value;
-            if (r.bytes_per_pixel == 4) {
-                std::memcpy(&value, r.pixels + at * 4, 4);
-            } else {
-                value = r.pixels[at] & r.colour_mask;
-            }
-            pattern[y * cw + x] = value ? 255 : 0;
-            if (value && empty) {
-                empty = false;
-                colour = value;
-            }
-        }
-    }
-    if (empty) return -1;
+    for (int32_t i = 0; i < size; ++i) pattern[i] = cell[i] != background ? 255 : 0;
     for (int32_t code = 0; code < 256; ++code) {
         const uint8_t* glyph = r.font == 8    ? glyphs_8x8 + code * 64
                                : r.font == 16 ? glyphs_8x16 + code * 128
                                               : glyphs_8x16 + code * 128 + 8;
-        if (std::memcmp(pattern, glyph, static_cast<size_t>(cw * ch)) == 0) return code;
+        if (std::memcmp(pattern, glyph, static_cast<size_t>(size)) == 0) return code;
+    }
+    return -1;
+}
+
+// A built-in glyph shown in a cell of an indexed or 32-bit page: its code, or -1 when the
+// cell shows none. `colour` receives the first ink pixel's value; `empty` is set for a
+// cell without ink.
+//
+// Ink is what differs from the cell's background. Taking every nonzero pixel as ink
+// would read any text on a nonzero background (the opaque black of a 32-bit page, text
+// printed on blue) as a solid block, so the background is the first of these that the
+// cell holds and under which it shows a glyph: the image's background colour, 0 (the
+// pixels of a fresh image), the cell's most common value. A cell of one value is empty
+// when that value is the image's background or 0.
+int32_t recognise_glyph(const ImageRecord& r, int32_t row, int32_t column, uint32_t& colour, bool& empty) {
+    const int32_t cw = 8, ch = font_cell_height(r.font), size = cw * ch;
+    const int32_t x0 = (column - 1) * cw, y0 = (row - 1) * ch;
+    const uint32_t back = r.bytes_per_pixel == 4 ? r.back_colour : r.back_colour & r.colour_mask;
+    uint32_t cell[8 * 16] = {};
+    for (int32_t y = 0; y < ch; ++y) {
+        for (int32_t x = 0; x < cw; ++x) cell[y * cw + x] = cell_pixel(r, x0 + x, y0 + y);
+    }
+    colour = 0;
+    empty = std::all_of(cell, cell + size, [&](uint32_t v) { return v == cell[0]; }) && (cell[0] == back || cell[0] == 0);
+    if (empty) return -1;
+
+    uint32_t common = cell[0];
+    int32_t common_count = 0;
+    for (int32_t i = 0; i < size; ++i) {
+        int32_t count = static_cast<int32_t>(std::count(cell, cell + size, cell[i]));
+        if (count > common_count) {
+            common = cell[i];
+            common_count = count;
+        }
+    }
+    const uint32_t candidates[3] = {back, 0, common};
+    for (int32_t i = 0; i < 3; ++i) {
+        const uint32_t background = candidates[i];
+        if (std::find(candidates, candidates + i, background) != candidates + i) continue;  // tried already
+        // A uniform cell of another value is all ink, a block.
+        const bool uniform = common_count == size;
+        if (!uniform && std::find(cell, cell + size, background) == cell + size) continue;
+        int32_t code = glyph_over(r, cell, size, background);
+        if (code < 0) continue;
+        colour = *std::find_if(cell, cell + size, [&](uint32_t v) { return v != background; });
+        return code;
     }
     return -1;
 }
@@ -148,7 +188,7 @@ BasicString* tab_function(int32_t target) {
                 columns = d->width;
                 step = proportional_step(shared_blank_string);
             }
-            column = d->cursor_column;
+            column = output_column(*d);
         }
     }
     if (target < -argument_limit - 1 || target > argument_limit) {
@@ -189,15 +229,16 @@ BasicString* space_function(int32_t count) {
         columns = d->width;
     } else if (d) {
         int32_t cell = font_cell_width(d->font);
+        const int64_t column = output_column(*d);
         if (d->is_text) {
-            remaining = d->width - d->cursor_column + 1;
+            remaining = d->width - column + 1;
             columns = d->width;
         } else if (cell > 0) {
             columns = d->width / cell;
-            remaining = columns - d->cursor_column + 1;
+            remaining = columns - column + 1;
         } else {
             int64_t s = proportional_step(one_blank());
-            remaining = (d->width - d->cursor_column + 1) / s;
+            remaining = (d->width - column + 1) / s;
             columns = d->width / s;
         }
     }

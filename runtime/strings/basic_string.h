@@ -4,6 +4,7 @@
 // Characters are bytes 0..255, counted by `length`, never terminated. The store is used
 // by one thread at a time (start-up, then the program thread) and is not reentrant.
 
+#include <cstddef>
 #include <cstdint>
 
 struct FieldBinding;  // a string bound to a field of a file's record buffer

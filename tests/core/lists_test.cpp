@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -121,6 +123,27 @@ TEST(Numbers, RoundingIsToNearestEven) {
     EXPECT_EQ(long_double_to_uint64(9223372036854775807.0L), 9223372036854775807u);
     EXPECT_EQ(long_double_to_uint64(18446744073709551615.0L), 18446744073709551615u);
     EXPECT_EQ(long_double_to_uint64(9223372036854775810.5L), 9223372036854775810u);
+}
+
+TEST(Numbers, ConversionsAreDefinedForEveryValue) {
+    // Beyond the integer range the result is the nearest end of it; NaN gives 0.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int32_t> to_int[] = {
+        {2147483647.0, INT32_MAX}, {2147483647.4, INT32_MAX}, {2147483647.5, INT32_MAX}, {1e10, INT32_MAX},
+        {inf, INT32_MAX},          {-2147483648.0, INT32_MIN}, {-2147483648.5, INT32_MIN}, {-1e300, INT32_MIN},
+        {-inf, INT32_MIN},         {nan, 0},
+    };
+    for (const auto& [in, out] : to_int) EXPECT_EQ(round_to_int(in), out) << in;
+    const long double two_63 = 9223372036854775808.0L;
+    const std::pair<long double, uint64_t> to_uint64[] = {
+        {-1.0L, UINT64_MAX},                  // below 2^63 the bits of the signed value
+        {-two_63, uint64_t{1} << 63},         {-two_63 - 1, uint64_t{1} << 63},
+        {-1e30L, uint64_t{1} << 63},          {18446744073709551615.0L, UINT64_MAX},
+        {18446744073709551616.0L, UINT64_MAX}, {1e30L, UINT64_MAX},
+        {std::numeric_limits<long double>::infinity(), UINT64_MAX},
+        {std::numeric_limits<long double>::quiet_NaN(), 0},
+    };
+    for (const auto& [in, out] : to_uint64) EXPECT_EQ(long_double_to_uint64(in), out) << double(in);
 }
 
 TEST(Numbers, ElapsedMillisecondsFollowWallTime) {

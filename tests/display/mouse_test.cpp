@@ -1,6 +1,7 @@
 // The mouse without a window: what the callbacks record in the queue and the device
 // snapshots, what the program's functions read back under every presentation, further
 // queues, pointer shapes and moves, dropped files and the window-size functions.
+#include <climits>
 #include <string>
 
 #include "display/mouse_fixture.h"
@@ -244,7 +245,8 @@ TEST_F(Mouse, DroppedFilesAreReadInOrderAndFinished) {
     EXPECT_EQ(platform_drop_count(newer), 0);
 
     window_event(4, 0, 0, platform_drop_add({"/m"}));
-    EXPECT_EQ(read(dropped_file(5, true)), "");  // out of range by number: the drop stays
+    // Out of range by number, down to the ends of the number range: the drop stays.
+    for (int32_t n : {5, 0, -1, INT32_MIN, INT32_MAX}) EXPECT_EQ(read(dropped_file(n, true)), "") << n;
     EXPECT_EQ(dropped_file_count(), 1);
     finish_drop();
     EXPECT_EQ(dropped_file_count(), 0);

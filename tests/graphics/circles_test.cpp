@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "graphics_fixture.h"
 
@@ -126,6 +128,68 @@ TEST_F(CircleTest, CirclesOutsideTheViewPortDrawNothingAndCostNothing) {
     draw_circle(100, 150, 60, 5, 0, 0, 0, circle_given_colour);
     for (const Point& p : lit()) ASSERT_TRUE(p.first >= 100 && p.first <= 200 && p.second >= 100 && p.second <= 200);
     EXPECT_FALSE(lit().empty());
+}
+
+TEST_F(CircleTest, HugeCirclesShowTheirWholeCurveOnThePageQuickly) {
+    // The part of a huge curve that crosses the page: every pixel near the true curve, one
+    // thin unbroken line from edge to edge, drawn in a moment.
+    struct Case {
+        const char* what;
+        double cx, cy, r, aspect;  // aspect 0: the mode's
+        bool rows;                 // crosses every row (else every column)
+    };
+    const double d8 = 70710678, d12 = 707106781187;  // r / sqrt 2, rounded
+    const Case cases[] = {
+        {"r 1e7 upright", 320 - 1e7, 240, 1e7, 0, true},
+        {"r 1e8 upright", 320 - 1e8, 240, 1e8, 0, true},
+        {"centre two billion pixels off", 2e9, 240, 2e9 - 300, 0, true},
+        {"r 1e8 at 45 degrees", 320 - d8, 240 + d8, 1e8, 0, true},
+        {"r 1e12 at 45 degrees", 320 - d12, 240 + d12, 1e12, 0, true},
+        {"flat ellipse", 320, 240 + 5e7, 1e8, 0.5, false},
+    };
+    set_mode(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill_page(0);
+        auto start = std::chrono::steady_clock::now();
+        if (c.aspect) {
+            draw_circle(c.cx, c.cy, c.r, 7, 0, 0, c.aspect, circle_given_colour | circle_given_aspect);
+        } else {
+            draw_circle(c.cx, c.cy, c.r, 7, 0, 0, 0, circle_given_colour);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+        const double rx = c.aspect > 1 ? c.r / c.aspect : c.r;
+        const double ry = c.aspect > 0 && c.aspect < 1 ? c.r * c.aspect : c.r;
+        const Points curve = lit();
+        std::set<int32_t> rows, columns;
+        size_t off_curve = 0, thick = 0;
+        for (const Point& p : curve) {
+            // Distance to the curve, near enough for a curve this flat.
+            double u = (p.first - c.cx) / rx, v = (p.second - c.cy) / ry;
+            off_curve += std::fabs(std::hypot(u, v) - 1) * std::min(rx, ry) >= 1.0;
+            thick += neighbours(curve, p) > 2;
+            rows.insert(p.second);
+            columns.insert(p.first);
+        }
+        EXPECT_EQ(off_curve, 0u);
+        EXPECT_EQ(thick, 0u);
+        EXPECT_EQ(c.rows ? rows.size() : columns.size(), c.rows ? 480u : 640u);
+        // Unbroken: every pixel reached from the first through its neighbours.
+        if (curve.empty()) continue;
+        Points reached{*curve.begin()};
+        std::vector<Point> open{*curve.begin()};
+        while (!open.empty()) {
+            Point p = open.back();
+            open.pop_back();
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    Point n{p.first + dx, p.second + dy};
+                    if (curve.count(n) && reached.insert(n).second) open.push_back(n);
+                }
+            }
+        }
+        EXPECT_EQ(reached.size(), curve.size());
+    }
 }
 
 TEST_F(CircleTest, ACircleInALogicalWindowScalesItsRadius) {

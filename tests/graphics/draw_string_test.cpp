@@ -122,6 +122,40 @@ TEST_F(DrawStringTest, MalformedStringsStopAtTheFaultAndKeepThePen) {
     EXPECT_EQ(take_error(), 5);
 }
 
+TEST_F(DrawStringTest, NumbersThatDoNotFitAreAnOverflow) {
+    // A number that overflows to infinity, or a move or pen beyond the number range, is
+    // "Overflow": nothing more is drawn and the pen stays.
+    const std::string nines(400, '9');
+    const std::string big = "1" + std::string(39, '0');  // a double, but no pen coordinate
+    const std::string cases[] = {
+        "U" + nines, "R2M" + nines + ",0", "M0," + nines, "S" + nines, "TA" + nines, "C" + nines,
+        "BM" + big + ",0", "R2BU" + std::string(308, '9') + "S8U" + std::string(308, '9'),
+    };
+    set_mode(12);
+    for (const std::string& commands : cases) {
+        SCOPED_TRACE(commands.substr(0, 12));
+        fill_page(0);
+        state().pen_x = state().pen_y = 100;
+        state().draw_scale = 1;
+        draw(commands);
+        EXPECT_EQ(take_error(), 6);
+        EXPECT_FLOAT_EQ(state().pen_x, 100);
+        EXPECT_FLOAT_EQ(state().pen_y, 100);
+        EXPECT_TRUE(lit().empty() || lit() == row(100, 102, 100));
+    }
+}
+
+TEST_F(DrawStringTest, HugeMovesKeepTheirAngle) {
+    // Four billion pixels right and one billion down: the slope on the page is 1/4.
+    set_mode(12);
+    state().pen_x = state().pen_y = 0;
+    draw("M+4000000000,1000000000");
+    EXPECT_EQ(take_error(), 0);
+    const Points drawn = lit();
+    EXPECT_EQ(drawn.size(), 640u);
+    for (const Point& p : drawn) ASSERT_LE(std::fabs(p.second - p.first / 4.0), 1.0) << p.first << ", " << p.second;
+}
+
 TEST_F(DrawStringTest, NumbersFollowTheirSyntax) {
     struct Case {
         const char* text;

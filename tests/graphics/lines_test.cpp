@@ -1,5 +1,7 @@
 // Lines with styles, clipping, boxes and filled boxes.
 
+#include <cmath>
+
 #include "graphics_fixture.h"
 
 namespace {
@@ -149,6 +151,58 @@ TEST_F(LineTest, FarAwayEndsAreClippedWithoutTracingThem) {
     EXPECT_EQ(lit().size(), 320u);
     line(-3e38f, -3e38f, 3e38f, 3e38f, 6);
     EXPECT_EQ(take_error(), 0);
+}
+
+TEST_F(LineTest, FarEndsKeepTheAngleOfTheWholeLine) {
+    // The part of a line on the page lies on the line between its true ends, however far
+    // off they are: each lit pixel within a pixel of it, one per column, none missing.
+    struct Case {
+        const char* what;
+        bool tiny_window;
+        float x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {"far end", false, 0, 0, 4e9f, 1e9f},
+        {"both ends far", false, -4e9f, -1e9f + 100, 4e9f, 1e9f + 100},
+        {"ends a trillion pixels off", false, -1e12f, -2.5e11f, 1e12f, 2.5e11f},
+        // Logical window 1e-7 wide: an ordinary line maps to billions of pixels.
+        {"tiny window", true, 0, 0, 1, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_mode(12);
+        fill_page(0);
+        if (c.tiny_window) set_window(0, 0, 1e-7f, 1e-7f, window_given_corners | window_given_screen);
+        const GraphicsState& g = state();
+        auto px = [&](double x) { return g.mapping == 2 ? x * g.scale_x + g.offset_x : x; };
+        auto py = [&](double y) { return g.mapping == 2 ? y * g.scale_y + g.offset_y : y; };
+        const double ax = px(c.x1), ay = py(c.y1), bx = px(c.x2), by = py(c.y2);
+        line(c.x1, c.y1, c.x2, c.y2, 1);
+        Points drawn = lit();
+        const double slope = (by - ay) / (bx - ax);
+        std::set<int32_t> columns;
+        for (const Point& p : drawn) {
+            ASSERT_LE(std::fabs(p.second - (ay + (p.first - ax) * slope)), 1.0) << p.first << ", " << p.second;
+            columns.insert(p.first);
+        }
+        // A shallow line: one pixel in each column where it crosses the page.
+        size_t crossed = 0;
+        for (int32_t x = 0; x < 640; ++x) {
+            double y = ay + (x - ax) * slope;
+            crossed += x >= std::min(ax, bx) && y >= 0 && y <= 479;
+        }
+        EXPECT_EQ(drawn.size(), columns.size());
+        EXPECT_GE(columns.size() + 1, crossed);
+        EXPECT_GT(crossed, 100u);
+    }
+}
+
+TEST_F(LineTest, AStyleStaysAnchoredToAFarStart) {
+    // 0xFF00 from x = -1,000,000,000 (a multiple of 16 pixels away from x = 0): the page
+    // sees the pattern as if the line started at x = 0.
+    set_mode(12);
+    draw_line(-1e9f, 7, 1e9f, 7, 1, line_kind_line, 0xFF00, line_given_first | line_given_colour | line_given_style);
+    for (int32_t x = 0; x < 640; ++x) ASSERT_EQ(pixel(x, 7), x % 16 < 8 ? 1u : 0u) << x;
 }
 
 }  // namespace

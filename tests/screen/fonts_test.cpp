@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -228,6 +232,31 @@ TEST_F(FontTest, LoadFontChecksHeightOptionsAndFile) {
     }
     std::remove(path.c_str());
     for (int32_t n = 32; n <= font_table.font_count; ++n) EXPECT_EQ(font_table.font_object[n], 0);
+}
+
+TEST_F(FontTest, LoadFontRefusesWhatIsNoFontFileWithoutEndingTheProgram) {
+    // A folder, an endless device, a pipe nobody writes to and a file over the size limit
+    // (sparse: it takes no room) cannot be read whole: each gives -1 and no error, at once.
+    std::string folder = testing::TempDir() + "screen_test_font_folder";
+    std::string pipe = testing::TempDir() + "screen_test_font_pipe";
+    std::string huge = testing::TempDir() + "screen_test_font_huge.ttf";
+    std::remove(pipe.c_str());
+    ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    FILE* f = std::fopen(huge.c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(ftruncate(fileno(f), (64 << 20) + 1), 0);
+    std::fclose(f);
+    for (const std::string& path : {folder, std::string("/dev/zero"), pipe, huge}) {
+        SCOPED_TRACE(path);
+        BasicString name = text_of(path.c_str());
+        BasicString options = text_of("BOLD");
+        EXPECT_EQ(load_font(&name, 16, &options, true), -1);
+        EXPECT_EQ(take_error(), 0);
+    }
+    std::remove(huge.c_str());
+    std::remove(pipe.c_str());
+    rmdir(folder.c_str());
 }
 
 // ---------------------------------------------------------------- palettes

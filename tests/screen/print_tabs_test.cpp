@@ -83,6 +83,35 @@ TEST_F(PrintTabsTest, TheConsoleIsMeasuredByItsOwnColumn) {
     EXPECT_EQ(five, spaces(5));
 }
 
+TEST_F(PrintTabsTest, TabAndSpcAfterAFullRowStartOnTheNextRow) {
+    // A row printed to its last column holds its line end back: the next item starts the
+    // next row, so TAB and SPC count from column 1 there.
+    struct After {
+        bool tab;
+        int32_t argument;
+        std::string result;
+        int32_t lands_at;  // the column of the item printed next, on row 2
+    };
+    const After cases[] = {
+        {true, 5, spaces(4), 5}, {true, 1, "", 1}, {false, 10, spaces(10), 11}, {false, 0, "", 1},
+    };
+    for (bool pixels : {false, true}) {
+        for (const After& c : cases) {
+            SCOPED_TRACE(testing::Message() << (pixels ? "pixel page " : "text page ") << (c.tab ? "TAB " : "SPC ")
+                                            << c.argument);
+            screen_statement(pixels ? 12 : 0, 0, 0, screen_given_mode);
+            cursor_at(1, 1);
+            print(std::string(80, '-'), 0);
+            BasicString* blanks = c.tab ? tab_function(c.argument) : space_function(c.argument);
+            EXPECT_EQ(text_of(blanks), c.result);
+            print_text(blanks, 0);
+            print("X", 0);
+            EXPECT_EQ(dest().cursor_row, 2);
+            EXPECT_EQ(dest().cursor_column, c.lands_at + 1);
+        }
+    }
+}
+
 TEST_F(PrintTabsTest, PixelPagesCountFontCells) {
     screen_statement(12, 0, 0, screen_given_mode);  // 640 pixels: 80 cells of 8
     cursor_at(1, 11);
@@ -153,6 +182,53 @@ TEST_F(PrintTabsTest, ScreenRecognisesGlyphsOnPixelPages) {
     set_font(17, 0, false);
     screen_read(1, 1, 0, false);
     EXPECT_EQ(take_error(), error_number(ErrorCode::illegal_function_call));
+}
+
+TEST_F(PrintTabsTest, ScreenTellsInkFromTheCellsBackground) {
+    // Ink is what differs from the cell's background, whatever colour that is: a 32-bit
+    // page's opaque black, an indexed page's blue, a background the text was printed on
+    // before the colours changed. Blanks and cells never printed on are empty.
+    struct Case {
+        const char* what;
+        bool truecolour;
+        int32_t fore, back;       // COLOR before printing
+        int32_t later_back;       // COLOR's background afterwards (-1: unchanged)
+        uint32_t ink;             // the colour SCREEN reports
+    };
+    const Case cases[] = {
+        {"32-bit page", true, 0, 0, -1, 0xFFFFFFFFu},
+        {"32-bit page, own colours", true, int32_t(0xFFFFFF55u), int32_t(0xFF0000AAu), -1, 0xFFFFFF55u},
+        {"blue background", false, 14, 1, -1, 14},
+        {"printed on blue, background black since", false, 14, 1, 0, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.truecolour) {
+            int32_t image = image_new(640, 480, 32, true);
+            dest_set(image);
+            source_set(image);
+        } else {
+            screen_statement(12, 0, 0, screen_given_mode);
+        }
+        if (c.fore || c.back) {
+            set_colours(c.fore, c.back, 0, colours_given_fore | colours_given_back);
+            clear_screen(0, 0, 0);
+        }
+        cursor_at(2, 3);
+        print(std::string("A \xDB", 3), 0);
+        if (c.later_back >= 0) set_colours(15, c.later_back, 0, colours_given_fore | colours_given_back);
+        EXPECT_EQ(screen_read(2, 3, 0, false), 65u);
+        EXPECT_EQ(screen_read(2, 3, 1, true), c.ink);
+        EXPECT_EQ(screen_read(2, 5, 0, false), 219u);
+        // A printed blank and a cell never printed on. (Once the background has changed,
+        // a blank cell of the old one is a block of that colour as far as anyone can tell.)
+        for (int32_t column : {4, 6}) {
+            if (c.later_back >= 0) break;
+            EXPECT_EQ(screen_read(2, column, 0, false), 32u) << column;
+            EXPECT_EQ(screen_read(2, column, 1, true), 1u) << column;
+        }
+        EXPECT_EQ(take_error(), 0);
+    }
 }
 
 }  // namespace
