@@ -31,6 +31,8 @@ constexpr BuiltinInfo builtin_table[] = {
     {K::cvsmbf, 1, 1, {S}, T::single, R::fixed},
     {K::date_str, 0, 0, {}, T::string, R::fixed},
     {K::environ_str, 1, 1, {A::any}, T::string, R::fixed},
+    {K::erl, 0, 0, {}, T::long_, R::fixed},
+    {K::err, 0, 0, {}, T::integer, R::fixed},
     {K::exp, 1, 1, {N}, T::none, R::floating},
     {K::fix, 1, 1, {N}, T::none, R::same},
     {K::hex_str, 1, 1, {N}, T::string, R::fixed},

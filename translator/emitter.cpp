@@ -123,19 +123,32 @@ std::string normalised_data(const std::string& raw) {
     return out;
 }
 
+
+// A function being written: the module's code, a SUB, a FUNCTION or a DEF FN.
 struct Scope {
-    const Stmt* def = nullptr;       // the DEF FN, or null for the main program
-    std::string mark;                // the temporary mark statements release to
-    std::string hidden;              // declarations of the scope's hidden variables
-    std::string hidden_strings;      // hidden string variables to make
+    const Stmt* def = nullptr;        // the definition, or null for the module
+    const Symbol* symbol = nullptr;   // its symbol
+    bool procedure = false;           // a SUB or FUNCTION
+    std::string mark;                 // the temporary mark statements release to
+    std::string hidden;               // declarations of the scope's hidden variables
+    std::string hidden_strings;       // hidden string variables to make
     std::vector<int32_t> return_points;
     bool needs_return_point = false;
+    int32_t erl = 0;                  // the line number label passed last
+    // Error traps: where RESUME and RESUME NEXT go for each statement's number, and the
+    // handlers ON ERROR names here.
+    std::vector<std::pair<int32_t, std::string>> retry_targets, next_targets;
+    std::vector<std::string> error_labels;
 };
 
 struct LoopLabel {
     StmtKind kind;
     std::string end;
 };
+
+// The return point of a GOSUB made by an event: its RETURN leaves the module's code
+// entered for the event.
+constexpr int32_t event_return_point = 1 << 30;
 
 struct Emitter {
     const Program& program;
@@ -147,12 +160,15 @@ struct Emitter {
     Scope* scope = nullptr;
     std::vector<LoopLabel> loops;
     int32_t next_return_point = 1;
+    int32_t next_test = 1;            // numbers of the tests inside compound statements
+    int32_t next_temporary = 1;
     std::string data;
     std::map<std::string, int64_t> restore_positions;
     int32_t option_base = 0;
+    bool traps = false;
 
     Emitter(const Program& p, const Analysis& a, const SourceFile& f, const EmitOptions& o)
-        : program(p), analysis(a), file(f), options(o) {}
+        : program(p), analysis(a), file(f), options(o), traps(a.uses_error_traps) {}
 
     void line(const std::string& text) {
         body.append(static_cast<size_t>(depth) * 4, ' ');
@@ -179,7 +195,7 @@ struct Emitter {
         return "// " + std::to_string(s.line) + ": " + clean;
     }
 
-    bool in_def() const { return scope && scope->def; }
+    bool in_function() const { return scope && scope->def; }
     const std::string& mark() const { return scope->mark; }
 
     // ------------------------------------------------------------------ expressions
@@ -187,25 +203,21 @@ struct Emitter {
     std::string symbol_code(const Symbol& s) {
         switch (s.kind) {
         case SymbolKind::constant: return constant_code(s.value, s.type);
-        case SymbolKind::function: return s.cpp + "()";
+        case SymbolKind::function:
+        case SymbolKind::procedure: return s.cpp + "()";
         default: return s.cpp;
         }
     }
 
     std::string constant_code(const ConstantValue& v, BasicType t) {
         if (t == BasicType::string) return "literal<" + cpp_string_literal(v.text) + ">()";
-        ConstantValue c = v;
+        long double n = is_integer(v.type) ? (is_unsigned(v.type) ? static_cast<long double>(v.natural)
+                                                                   : static_cast<long double>(v.integer))
+                                           : v.number;
         if (is_integer(t)) {
-            if (is_integer(c.type)) {
-                long double n = is_unsigned(c.type) ? static_cast<long double>(c.natural) : static_cast<long double>(c.integer);
-                return integer_literal(t, static_cast<int64_t>(n), static_cast<uint64_t>(n < 0 ? 0 : n));
-            }
-            long double n = std::nearbyint(c.number);
-            return integer_literal(t, static_cast<int64_t>(n), static_cast<uint64_t>(n < 0 ? 0 : n));
+            long double r = std::nearbyint(n);
+            return integer_literal(t, static_cast<int64_t>(r), static_cast<uint64_t>(r < 0 ? 0 : r));
         }
-        long double n = is_integer(c.type) ? (is_unsigned(c.type) ? static_cast<long double>(c.natural)
-                                                                    : static_cast<long double>(c.integer))
-                                           : c.number;
         return float_literal(t, float_text(n, t));
     }
 
@@ -222,38 +234,23 @@ struct Emitter {
         case ExprKind::builtin: return builtin(e);
         case ExprKind::unary: return unary(e);
         case ExprKind::binary: return binary(e);
+        case ExprKind::field: return field(e, false);
         }
         return "0";
     }
 
     // The expression as a value of type `to`.
     std::string conv(const Expr& e, BasicType to) {
-        if (e.type == to || to == BasicType::string) return expr(e);
+        if (e.type == to || to == BasicType::string || to == BasicType::record) return expr(e);
         // A literal or constant that fits is written straight in the target type.
-        ConstantValue c;
+        ConstantValue c, typed;
         if (is_numeric(to) && (e.kind == ExprKind::number || (e.kind == ExprKind::name && e.symbol &&
                                                               e.symbol->kind == SymbolKind::constant)) &&
-            fold_constant(e, c)) {
-            long double n = is_integer(c.type) ? (is_unsigned(c.type) ? static_cast<long double>(c.natural)
-                                                                       : static_cast<long double>(c.integer))
-                                               : c.number;
-            bool fits = true;
-            if (is_integer(to)) {
-                long double r = std::nearbyint(n);
-                long double low = to == BasicType::huge ? -9223372036854775808.0L
-                                  : is_unsigned(to)     ? 0.0L
-                                                        : -std::ldexp(1.0L, type_bits(to) - 1);
-                long double high = is_unsigned(to) ? std::ldexp(1.0L, type_bits(to)) : std::ldexp(1.0L, type_bits(to) - 1);
-                fits = r >= low && r < high;
-            } else if (to == BasicType::single) {
-                fits = std::fabs(n) <= 3.4028234663852886e38L;
+            fold_constant(e, c) && convert_constant(c, to, typed)) {
+            if (is_floating(to) && e.kind == ExprKind::number && is_floating(e.number.type)) {
+                return float_literal(to, e.number.decimal);
             }
-            if (fits) {
-                if (is_floating(to) && e.kind == ExprKind::number && is_floating(e.number.type)) {
-                    return float_literal(to, e.number.decimal);
-                }
-                return constant_code(c, to);
-            }
+            return constant_code(c, to);
         }
         return convert_code(expr(e), e.type, to);
     }
@@ -264,7 +261,16 @@ struct Emitter {
         return out;
     }
 
-    std::string element_type(const Symbol& s) { return s.type == BasicType::string ? "BasicString*" : cpp_type(s.type); }
+    static std::string value_type(BasicType t, const RecordType* r) {
+        if (t == BasicType::string) return "BasicString*";
+        if (r) return r->cpp;
+        return cpp_type(t);
+    }
+
+    static std::string element_type(const Symbol& s) { return value_type(s.type, s.record); }
+
+    // The BasicArray of an array or of an array parameter.
+    static std::string array_code(const Symbol& s) { return s.cpp; }
 
     std::string call(const Expr& e) {
         const Symbol& s = *e.symbol;
@@ -275,7 +281,76 @@ struct Emitter {
             }
             return out + ")";
         }
-        return "array_element<" + element_type(s) + ">(" + s.cpp + subscripts(e) + ")";
+        if (s.kind == SymbolKind::procedure) return s.cpp + "(" + procedure_arguments(e.args, s) + ")";
+        return "array_element<" + element_type(s) + ">(" + array_code(s) + subscripts(e) + ")";
+    }
+
+    // A field of a record: as a value, a fixed-length string field is a view of its
+    // characters (a temporary that writes through into the record).
+    std::string field(const Expr& e, bool) {
+        const Expr& base = *e.args[0];
+        const RecordType* r = base.record;
+        std::string b = target(base);
+        for (const RecordField& f : r->fields) {
+            if (lower_text(f.name) != lower_text(e.text)) continue;
+            std::string member = b + ".f_" + cpp_member(f.name);
+            if (f.type == BasicType::string) {
+                return "string_over_memory(" + member + ", " + std::to_string(f.fixed_length) + ", true)";
+            }
+            return member;
+        }
+        return b;
+    }
+
+    static std::string lower_text(std::string s) {
+        for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return s;
+    }
+
+    static std::string cpp_member(const std::string& name) {
+        std::string out;
+        for (char c : lower_text(name)) {
+            if (c == '.') out += "_D";
+            else out.push_back(c);
+        }
+        return out;
+    }
+
+    // The arguments of a SUB or FUNCTION call. A variable, array element or field goes by
+    // reference; any other expression (or a variable in parentheses) as a copy held in a
+    // hidden variable of the caller.
+    std::string procedure_arguments(const std::vector<ExprPtr>& args, const Symbol& f) {
+        std::string out;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const Expr& a = *args[i];
+            const Symbol& p = *f.parameters[i];
+            std::string code;
+            if (p.array_parameter) {
+                code = array_code(*a.symbol);
+            } else if (p.type == BasicType::record) {
+                code = target(a);
+            } else if (p.by_value) {
+                code = conv(a, p.type);
+            } else if (is_variable_argument(a)) {
+                code = target(a);
+            } else if (p.type == BasicType::string) {
+                std::string t = hidden(BasicType::string, "argument_" + std::to_string(next_temporary++));
+                code = "string_assign(" + t + ", " + expr(a) + ")";
+            } else {
+                std::string t = hidden(p.type, "argument_" + std::to_string(next_temporary++));
+                code = "(" + t + " = " + conv(a, p.type) + ", " + t + ")";
+            }
+            out += (i ? ", " : "") + code;
+        }
+        return out;
+    }
+
+    static bool is_variable_argument(const Expr& a) {
+        if (a.parenthesized) return false;
+        if (a.kind == ExprKind::field) return true;
+        if (a.kind != ExprKind::name && a.kind != ExprKind::call) return false;
+        return a.symbol && (a.symbol->kind == SymbolKind::variable || a.symbol->kind == SymbolKind::parameter ||
+                            (a.symbol->kind == SymbolKind::array && a.kind == ExprKind::call && !a.args.empty()));
     }
 
     std::string arg(const Expr& e, size_t i, BasicType t) { return conv(*e.args[i], t); }
@@ -320,7 +395,11 @@ struct Emitter {
         case Keyword::str_str: return number_text_call(*e.args[0]);
         case Keyword::hex_str: return "hex_text(" + wide_integer(*e.args[0]) + ")";
         case Keyword::oct_str: return "octal_text(" + wide_integer(*e.args[0]) + ")";
-        case Keyword::len: return "string_len(" + expr(*e.args[0]) + ")";
+        case Keyword::len:
+            if (e.args[0]->type == BasicType::record) return "int32_t(" + e.args[0]->record->cpp + "_size)";
+            return "string_len(" + expr(*e.args[0]) + ")";
+        case Keyword::err: return "static_cast<int16_t>(error_code_value())";
+        case Keyword::erl: return "error_line_value()";
         case Keyword::asc:
             if (n == 2) return cast(BasicType::integer, "string_asc_at(" + expr(*e.args[0]) + ", " + arg(e, 1, BasicType::long_) + ")");
             return cast(BasicType::integer, "string_asc(" + expr(*e.args[0]) + ")");
@@ -377,7 +456,7 @@ struct Emitter {
         case Keyword::ubound: {
             std::string fn = e.keyword == Keyword::lbound ? "array_lower_bound(" : "array_upper_bound(";
             std::string dim = n == 2 ? arg(e, 1, BasicType::long_) + ", true)" : "1, false)";
-            return fn + e.args[0]->symbol->cpp + ", " + dim;
+            return fn + array_code(*e.args[0]->symbol) + ", " + dim;
         }
         default: break;
         }
@@ -387,7 +466,7 @@ struct Emitter {
     std::string unary(const Expr& e) {
         const Expr& a = *e.args[0];
         if (e.op == Operator::negate) {
-            if (is_integer(e.type)) return "negate_checked(" + expr(a) + ")";
+            if (is_integer(e.type)) return "negate_checked(" + conv(a, e.type) + ")";
             return "(-" + expr(a) + ")";
         }
         return cast(e.type, "~" + conv(a, e.type));
@@ -466,7 +545,7 @@ struct Emitter {
 
     // A condition as the int32 the frames take: nonzero for true.
     std::string condition(const Expr& e) {
-        if (is_integer(e.type) && type_bits(e.type) <= 16) return cast(BasicType::long_, expr(e));
+        if (is_integer(e.type) && type_bits(e.type) <= 16 && !is_unsigned(e.type)) return cast(BasicType::long_, expr(e));
         if (e.type == BasicType::long_) return expr(e);
         return "(" + expr(e) + " != 0 ? -1 : 0)";
     }
@@ -476,7 +555,8 @@ struct Emitter {
         if (e.kind == ExprKind::builtin || (e.kind == ExprKind::binary && e.args[0]->type == BasicType::string)) {
             return true;
         }
-        if (e.kind == ExprKind::call && e.symbol && e.symbol->kind == SymbolKind::function) return true;
+        if (e.kind == ExprKind::field && e.type == BasicType::string) return true;
+        if (e.symbol && (e.symbol->kind == SymbolKind::function || e.symbol->kind == SymbolKind::procedure)) return true;
         for (const ExprPtr& a : e.args) {
             if (a && makes_temporaries(*a)) return true;
         }
@@ -487,7 +567,8 @@ struct Emitter {
     // a literal, constant or variable that the type holds as it is.
     static bool cannot_fail(const Expr& e, BasicType to) {
         bool simple = e.kind == ExprKind::number || e.kind == ExprKind::string_literal ||
-                      (e.kind == ExprKind::name && e.symbol && e.symbol->kind != SymbolKind::function);
+                      (e.kind == ExprKind::name && e.symbol && e.symbol->kind != SymbolKind::function &&
+                       e.symbol->kind != SymbolKind::procedure);
         if (!simple) return false;
         if (e.type == to || to == BasicType::string) return true;
         ConstantValue c, typed;
@@ -502,15 +583,22 @@ struct Emitter {
 
     // The C++ lvalue of a target (for a string, the BasicString* variable).
     std::string target(const Expr& e) {
-        const Symbol& s = *e.symbol;
-        if (s.kind == SymbolKind::function) return "result";
+        const Symbol* s = e.symbol;
+        if (e.kind == ExprKind::field) return field(e, true);
+        if (s && (s->kind == SymbolKind::function || s->kind == SymbolKind::procedure) && e.kind == ExprKind::name) {
+            return "result";
+        }
         if (e.kind == ExprKind::call) return call(e);
-        return s.cpp;
+        return s->cpp;
     }
 
     void assign(const Expr& t, const Expr& value) {
         if (t.type == BasicType::string) {
             line("string_assign(" + target(t) + ", " + expr(value) + ");");
+            return;
+        }
+        if (t.type == BasicType::record) {
+            line(target(t) + " = " + target(value) + ";");
             return;
         }
         std::string v = conv(value, t.type);
@@ -520,13 +608,68 @@ struct Emitter {
 
     // ------------------------------------------------------------------ frames
 
-    void frame(const Stmt& s, bool temporaries) { frame_at(s.line, temporaries); }
+    std::string trap_switch(int32_t line_number, int32_t point) {
+        return "if (check_is_pending()) switch (trap_frame(trap_scope, " + std::to_string(line_number) + ", " +
+               std::to_string(scope->erl) + ")) { case trap_to_handler: trap_scope.resume_point = " +
+               std::to_string(point) + "; goto error_handler; case trap_leave: goto unwind; default: break; }";
+    }
 
-    void frame_at(int32_t line_number, bool temporaries) {
-        std::string n = std::to_string(line_number);
+    // The frame after a statement; in a program with error traps, with the labels RESUME
+    // and RESUME NEXT go to.
+    void frame(const Stmt& s, bool temporaries) {
+        if (traps) {
+            if (temporaries) line("release_temporaries(" + mark() + ", 0);");
+            line(trap_switch(s.line, s.id));
+            std::string next = "next_" + std::to_string(s.id);
+            label_line(next);
+            scope->next_targets.emplace_back(s.id, next);
+            return;
+        }
+        std::string n = std::to_string(s.line);
         if (!temporaries) line("frame_after_plain(" + n + ");");
-        else if (in_def()) line("frame_after_statement_in(mark, " + n + ");");
+        else if (in_function()) line("frame_after_statement_in(mark, " + n + ");");
         else line("frame_after_statement(" + n + ");");
+    }
+
+    void retry_label(const Stmt& s) {
+        if (!traps) return;
+        std::string retry = "retry_" + std::to_string(s.id);
+        label_line(retry);
+        scope->retry_targets.emplace_back(s.id, retry);
+    }
+
+    void frame_after_input(const Stmt& s) {
+        if (traps) {
+            line("if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) park_program_thread();");
+            return frame(s, true);
+        }
+        std::string n = std::to_string(s.line);
+        line(in_function() ? "frame_after_line_input_in(mark, " + n + ");" : "frame_after_line_input(" + n + ");");
+    }
+
+    // The test of a loop or block: a condition whose frame reports at `line`; RESUME NEXT
+    // after an error in it goes to `after`, past the whole statement. Gives the C++ to test.
+    std::string tested(int32_t line_number, const std::string& value, bool temporaries, const std::string& after,
+                       bool block_if = false) {
+        if (traps) {
+            int32_t point = 1000000 + next_test++;
+            std::string retry = "retry_" + std::to_string(point);
+            label_line(retry);
+            scope->retry_targets.emplace_back(point, retry);
+            scope->next_targets.emplace_back(point, after);
+            std::string held = hidden(BasicType::long_, "test_" + std::to_string(point));
+            line(held + " = " + value + ";");
+            if (temporaries) line("release_temporaries(" + mark() + ", 0);");
+            line(trap_switch(line_number, point));
+            return held + " != 0";
+        }
+        std::string n = std::to_string(line_number);
+        if (block_if) {
+            return in_function() ? "frame_block_if_in(mark, " + n + ", " + value + ")"
+                                 : "frame_block_if(" + n + ", " + value + ")";
+        }
+        if (!temporaries) return "frame_test(" + n + ", " + value + " != 0)";
+        return "frame_loop_test(" + mark() + ", " + n + ", " + value + ")";
     }
 
     // ------------------------------------------------------------------ statements
@@ -554,17 +697,38 @@ struct Emitter {
         return out;
     }
 
+    // The handler number of a label ON ERROR names: its place among the scope's handlers.
+    int32_t error_handler_number(const std::string& label) {
+        auto& labels = scope->error_labels;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] == label) return static_cast<int32_t>(i + 1);
+        }
+        labels.push_back(label);
+        return static_cast<int32_t>(labels.size());
+    }
+
     void statement(const Stmt& s) {
         if (s.kind == StmtKind::label) {
             auto it = analysis.labels.find(s.text);
             if (it != analysis.labels.end() && it->second.used) label_line(label_name(s.text));
+            if (!s.text.empty() && s.text[0] >= '0' && s.text[0] <= '9') scope->erl = std::stoi(s.text);
             return;
         }
-        // Declarations that are not statements of the program's flow have no frame; DIM
-        // and CONST have one, and no work of their own.
-        if (s.kind == StmtKind::data || s.kind == StmtKind::deftype || s.kind == StmtKind::option_base) return;
-        if (s.kind == StmtKind::def_fn) return;
+        // Declarations that are not statements of the program's flow have no frame; DIM,
+        // CONST, SHARED and STATIC have one, and no work of their own.
+        switch (s.kind) {
+        case StmtKind::data:
+        case StmtKind::deftype:
+        case StmtKind::option_base:
+        case StmtKind::def_fn:
+        case StmtKind::sub_def:
+        case StmtKind::function_def:
+        case StmtKind::declare:
+        case StmtKind::type_def: return;
+        default: break;
+        }
         line(comment(s));
+        retry_label(s);
         switch (s.kind) {
         case StmtKind::assign: {
             assign(*s.target, *s.value);
@@ -624,8 +788,10 @@ struct Emitter {
             line("set_window_title(" + expr(*s.args[0]) + ");");
             return frame(s, true);
         case StmtKind::exit_def:
+        case StmtKind::exit_sub:
+        case StmtKind::exit_function:
             frame(s, false);
-            return line("goto def_end;");
+            return line("goto procedure_end;");
         case StmtKind::goto_:
             frame(s, false);
             return line("goto " + label_name(s.labels[0].name) + ";");
@@ -656,15 +822,59 @@ struct Emitter {
         }
         case StmtKind::select: return select_statement(s);
         case StmtKind::end:
-        case StmtKind::stop: return line("end_program();");
+        case StmtKind::stop:
+            if (traps) {
+                line("trap_program_end(trap_scope);");
+                line("frame_after_plain(" + std::to_string(s.line) + ");");
+            }
+            return line("end_program();");
         case StmtKind::system: return line("end_program_now();");
         case StmtKind::dim:
         case StmtKind::redim: return dim_statement(s);
         case StmtKind::erase:
-            for (const ExprPtr& t : s.targets) line("array_erase(" + t->symbol->cpp + ");");
+            for (const ExprPtr& t : s.targets) line("array_erase(" + array_code(*t->symbol) + ");");
             return frame(s, false);
         case StmtKind::nothing:
-        case StmtKind::const_: return frame(s, false);
+        case StmtKind::const_:
+        case StmtKind::shared:
+        case StmtKind::static_: return frame(s, false);
+        case StmtKind::call:
+            line(s.target->symbol->cpp + "(" + procedure_arguments(s.args, *s.target->symbol) + ");");
+            return frame(s, true);
+        case StmtKind::on_error:
+            if (s.labels.empty()) line("trap_handler_off(trap_scope);");
+            else line("trap_scope.handler = " + std::to_string(error_handler_number(s.labels[0].name)) + ";");
+            return frame(s, false);
+        case StmtKind::resume: {
+            // A RESUME outside a handler is error 20, reported at the RESUME.
+            std::string resumed = hidden(BasicType::long_, "resumed_" + std::to_string(s.id));
+            line(resumed + " = trap_resume(trap_scope);");
+            frame(s, false);
+            if (s.keyword == Keyword::next) return line("if (" + resumed + ") goto resume_next;");
+            if (!s.labels.empty()) return line("if (" + resumed + ") goto " + label_name(s.labels[0].name) + ";");
+            return line("if (" + resumed + ") goto resume_retry;");
+        }
+        case StmtKind::error_stmt:
+            line("error_statement(" + conv(*s.args[0], BasicType::long_) + ");");
+            return frame(s, false);
+        case StmtKind::on_event: {
+            int32_t handler = analysis.event_labels.at(s.labels[0].name);
+            if (s.keyword == Keyword::timer) {
+                line("timer_event_set(" + std::to_string(handler) + ", " + conv(*s.args[0], BasicType::double_) + ");");
+            } else {
+                line("key_event_set(" + conv(*s.args[0], BasicType::long_) + ", " + std::to_string(handler) + ");");
+            }
+            return frame(s, false);
+        }
+        case StmtKind::event_switch: {
+            std::string state = s.text == "ON" ? "event_on" : s.text == "OFF" ? "event_off" : "event_stopped";
+            if (s.keyword == Keyword::timer) line("timer_event_state(" + state + ");");
+            else line("key_event_state(" + conv(*s.args[0], BasicType::long_) + ", " + state + ");");
+            return frame(s, false);
+        }
+        case StmtKind::key_text:
+            line("key_text_set(" + conv(*s.args[0], BasicType::long_) + ", " + expr(*s.args[1]) + ");");
+            return frame(s, true);
         default: return;
         }
     }
@@ -744,7 +954,6 @@ struct Emitter {
 
     void input(const Stmt& s) {
         bool line_input = s.kind == StmtKind::line_input;
-        std::string frame_call = in_def() ? "frame_after_line_input_in(mark, " : "frame_after_line_input(";
         // The statement shapes of a prompt and one variable, as the runtime's line input
         // reads them: INPUT "prompt", variable.
         if (!line_input && s.prompt && !s.prompt_question && !s.flag && s.targets.size() == 1 &&
@@ -753,7 +962,7 @@ struct Emitter {
             const Expr& t = *s.targets[0];
             if (t.type == BasicType::string) line("line_input_string(" + expr(*s.prompt) + ", " + t.symbol->cpp + ");");
             else line("line_input_int16(" + expr(*s.prompt) + ", &" + t.symbol->cpp + ");");
-            return line(frame_call + std::to_string(s.line) + ");");
+            return frame_after_input(s);
         }
         for (size_t i = 0; i < s.targets.size(); ++i) {
             const Expr& t = *s.targets[i];
@@ -770,7 +979,7 @@ struct Emitter {
             prompt = line_input ? "nullptr" : "literal<\"? \">()";
         }
         line("input_statement(" + prompt + ", " + std::to_string(s.targets.size()) + ", " + (s.flag ? "0" : "1") + ");");
-        line(frame_call + std::to_string(s.line) + ");");
+        frame_after_input(s);
     }
 
     void read(const Stmt& s) {
@@ -802,12 +1011,13 @@ struct Emitter {
         }
         line("switch (return_point) {");
         line("RETURN_POINTS");
+        if (!scope->def && !analysis.event_labels.empty()) line("case " + std::to_string(event_return_point) + ": return;");
         line("default: break;");
         line("}");
     }
 
     void on_statement(const Stmt& s) {
-        std::string choice = hidden_counter("on_choice_", BasicType::long_, s.id);
+        std::string choice = hidden(BasicType::long_, "on_choice_" + std::to_string(s.id));
         line(choice + " = on_choice(" + conv(*s.value, BasicType::huge) + ");");
         frame(s, makes_temporaries(*s.value));
         int32_t point = 0;
@@ -826,22 +1036,37 @@ struct Emitter {
         if (point) label_line("return_" + std::to_string(point));
     }
 
-    std::string hidden_counter(const std::string& prefix, BasicType t, int32_t id) {
-        return hidden(t, prefix + std::to_string(id));
-    }
-
-    std::string if_test(int32_t line_number, const Expr& condition_expr) {
-        std::string n = std::to_string(line_number);
-        if (in_def()) return "frame_block_if_in(mark, " + n + ", " + condition(condition_expr) + ")";
-        return "frame_block_if(" + n + ", " + condition(condition_expr) + ")";
-    }
-
     void if_statement(const Stmt& s) {
+        std::string after = "if_end_" + std::to_string(s.id);
+        if (!traps) {
+            for (size_t i = 0; i < s.branches.size(); ++i) {
+                const Branch& b = s.branches[i];
+                std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after, true);
+                line(std::string(i == 0 ? "if (" : "} else if (") + test + ") {");
+                ++depth;
+                block(b.body);
+                --depth;
+            }
+            if (s.has_else) {
+                line("} else {");
+                ++depth;
+                block(s.else_body);
+                --depth;
+            }
+            line("}");
+            return;
+        }
+        // With error traps each test has its frame before it: ELSEIF nests in ELSE.
+        size_t opened = 0;
         for (size_t i = 0; i < s.branches.size(); ++i) {
             const Branch& b = s.branches[i];
-            std::string test = if_test(b.line, *b.condition);
-            if (i == 0) line("if (" + test + ") {");
-            else line("} else if (" + test + ") {");
+            if (i > 0) {
+                line("} else {");
+                ++depth;
+                ++opened;
+            }
+            std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after);
+            line("if (" + test + ") {");
             ++depth;
             block(b.body);
             --depth;
@@ -853,10 +1078,11 @@ struct Emitter {
             --depth;
         }
         line("}");
-    }
-
-    std::string loop_test(int32_t line_number, const std::string& value) {
-        return "frame_loop_test(" + mark() + ", " + std::to_string(line_number) + ", " + value + ")";
+        for (size_t i = 0; i < opened; ++i) {
+            --depth;
+            line("}");
+        }
+        label_line(after);
     }
 
     void for_statement(const Stmt& s) {
@@ -869,61 +1095,77 @@ struct Emitter {
         BasicType step_type = is_unsigned(t) ? BasicType::huge : t;
         std::string limit = hidden(t, "for_limit_" + id);
         std::string step = hidden(step_type, "for_step_" + id, "1");
+        std::string end = "for_end_" + id;
         assign(v, *s.value);
         line("store(" + limit + ", " + conv(*s.limit, t) + ");");
         std::string one = is_integer(step_type) ? std::string(cpp_type(step_type)) + "(1)" : float_literal(step_type, "1");
         line("store(" + step + ", " + (s.step ? conv(*s.step, step_type) : one) + ");");
-        frame(s, makes_temporaries(*s.value) || makes_temporaries(*s.limit) || (s.step && makes_temporaries(*s.step)));
-        line("if (!for_continues(" + var + ", " + limit + ", " + step + ")) goto for_end_" + id + ";");
+        bool temps = makes_temporaries(*s.value) || makes_temporaries(*s.limit) || (s.step && makes_temporaries(*s.step));
+        if (traps) {
+            if (temps) line("release_temporaries(" + mark() + ", 0);");
+            line(trap_switch(s.line, s.id));
+            scope->next_targets.emplace_back(s.id, end);
+        } else {
+            frame(s, temps);
+        }
+        line("if (!for_continues(" + var + ", " + limit + ", " + step + ")) goto " + end + ";");
         label_line("for_body_" + id);
-        loops.push_back({StmtKind::for_, "for_end_" + id});
+        loops.push_back({StmtKind::for_, end});
         block(s.body);
         loops.pop_back();
         line("// " + std::to_string(s.next_line) + ": NEXT");
-        line("if (frame_test(" + std::to_string(s.next_line) + ", for_step(" + var + ", " + limit + ", " + step +
-             "))) goto for_body_" + id + ";");
-        label_line("for_end_" + id);
+        std::string stepped = "for_step(" + var + ", " + limit + ", " + step + ")";
+        if (traps) {
+            std::string test = tested(s.next_line, stepped + " ? -1 : 0", false, end);
+            line("if (" + test + ") goto for_body_" + id + ";");
+        } else {
+            line("if (frame_test(" + std::to_string(s.next_line) + ", " + stepped + ")) goto for_body_" + id + ";");
+        }
+        label_line(end);
     }
 
     void while_statement(const Stmt& s) {
         std::string id = std::to_string(s.id);
+        std::string end = "while_end_" + id;
         label_line("while_test_" + id);
-        line("if (!" + loop_test(s.line, condition(*s.value)) + ") goto while_end_" + id + ";");
-        loops.push_back({StmtKind::while_, "while_end_" + id});
+        line("if (!(" + tested(s.line, condition(*s.value), makes_temporaries(*s.value), end) + ")) goto " + end + ";");
+        loops.push_back({StmtKind::while_, end});
         block(s.body);
         loops.pop_back();
         line("// " + std::to_string(s.next_line) + ": WEND");
         line("goto while_test_" + id + ";");
-        label_line("while_end_" + id);
+        label_line(end);
     }
 
     void do_statement(const Stmt& s) {
         std::string id = std::to_string(s.id);
+        std::string end = "do_end_" + id;
         label_line("do_top_" + id);
         if (s.value && s.flag) {
-            std::string test = loop_test(s.line, condition(*s.value));
-            line("if (" + std::string(s.until ? "" : "!") + test + ") goto do_end_" + id + ";");
+            std::string test = tested(s.line, condition(*s.value), makes_temporaries(*s.value), end);
+            line("if (" + std::string(s.until ? "" : "!") + "(" + test + ")) goto " + end + ";");
         } else {
             frame(s, false);
         }
-        loops.push_back({StmtKind::do_, "do_end_" + id});
+        loops.push_back({StmtKind::do_, end});
         block(s.body);
         loops.pop_back();
         line("// " + std::to_string(s.next_line) + ": LOOP");
         if (s.value && !s.flag) {
-            std::string test = loop_test(s.next_line, condition(*s.value));
-            line("if (" + std::string(s.until ? "!" : "") + test + ") goto do_top_" + id + ";");
+            std::string test = tested(s.next_line, condition(*s.value), makes_temporaries(*s.value), end);
+            line("if (" + std::string(s.until ? "!" : "") + "(" + test + ")) goto do_top_" + id + ";");
         } else {
             line("frame_after_plain(" + std::to_string(s.next_line) + ");");
             line("goto do_top_" + id + ";");
         }
-        label_line("do_end_" + id);
+        label_line(end);
     }
 
     void select_statement(const Stmt& s) {
         const Expr& value = *s.value;
         BasicType t = value.type;
         std::string id = std::to_string(s.id);
+        std::string after = "select_end_" + id;
         std::string hold = hidden(t, "select_" + id);
         Expr held;
         held.kind = ExprKind::name;
@@ -935,11 +1177,22 @@ struct Emitter {
         held.symbol = &held_symbol;
         if (t == BasicType::string) line("string_assign(" + hold + ", " + expr(value) + ");");
         else line("store(" + hold + ", " + expr(value) + ");");
-        frame(s, true);
+        if (traps) {
+            line("release_temporaries(" + mark() + ", 0);");
+            line(trap_switch(s.line, s.id));
+            scope->next_targets.emplace_back(s.id, after);
+        } else {
+            frame(s, true);
+        }
+        size_t opened = 0;
         bool first = true;
         for (const CaseBlock& c : s.cases) {
             if (c.is_else) {
-                line(first ? "{" : "} else {");
+                if (first) {
+                    line("{");
+                } else {
+                    line("} else {");
+                }
             } else {
                 std::string test;
                 for (const CaseTest& ct : c.tests) {
@@ -952,8 +1205,17 @@ struct Emitter {
                     }
                     test += (test.empty() ? "" : " || ") + one;
                 }
-                std::string check = loop_test(c.line, "(" + test + ") ? -1 : 0");
-                line(std::string(first ? "if (" : "} else if (") + check + ") {");
+                if (traps) {
+                    if (!first) {
+                        line("} else {");
+                        ++depth;
+                        ++opened;
+                    }
+                    line("if (" + tested(c.line, "(" + test + ") ? -1 : 0", true, after) + ") {");
+                } else {
+                    std::string check = tested(c.line, "(" + test + ") ? -1 : 0", true, after);
+                    line(std::string(first ? "if (" : "} else if (") + check + ") {");
+                }
             }
             first = false;
             ++depth;
@@ -961,13 +1223,16 @@ struct Emitter {
             --depth;
         }
         if (!first) line("}");
+        for (size_t i = 0; i < opened; ++i) {
+            --depth;
+            line("}");
+        }
+        if (traps) label_line(after);
     }
 
     void dim_statement(const Stmt& s) {
-        bool any = false;
         for (const Declaration& d : s.declarations) {
             if (!d.is_array || !d.symbol) continue;
-            any = true;
             std::string lower, upper;
             for (const auto& [lo, up] : d.bounds) {
                 lower += (lower.empty() ? "" : ", ") + (lo ? conv(*lo, BasicType::long_) : std::to_string(option_base));
@@ -978,12 +1243,11 @@ struct Emitter {
             ++depth;
             line("const int32_t lower[] = {" + lower + "};");
             line("const int32_t upper[] = {" + upper + "};");
-            line(std::string(s.kind == StmtKind::dim ? "array_dim(" : "array_redim(") + d.symbol->cpp + ", " + n +
+            line(std::string(s.kind == StmtKind::dim ? "array_dim(" : "array_redim(") + array_code(*d.symbol) + ", " + n +
                  ", lower, upper);");
             --depth;
             line("}");
         }
-        (void)any;
         frame(s, false);
     }
 
@@ -1012,7 +1276,7 @@ struct Emitter {
         for (const CaseBlock& c : s.cases) collect_data(c.body, pending);
     }
 
-    // ------------------------------------------------------------------ the program
+    // ------------------------------------------------------------------ functions
 
     static std::string replace_return_points(std::string code, const Scope& sc) {
         std::string cases;
@@ -1028,10 +1292,119 @@ struct Emitter {
         return code;
     }
 
+    static std::string indented(const std::string& lines) {
+        std::string out;
+        for (size_t at = 0; at < lines.size();) {
+            size_t end = lines.find('\n', at);
+            out += "    " + lines.substr(at, end - at + 1);
+            at = end + 1;
+        }
+        return out;
+    }
+
+    static std::vector<std::string> names_of(const std::string& list) {
+        std::vector<std::string> names;
+        for (size_t at = 0; at < list.size();) {
+            size_t end = list.find(',', at);
+            names.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+        return names;
+    }
+
+    // The end of a function with error traps: the jump to the handler ON ERROR chose,
+    // the jumps of RESUME and RESUME NEXT, and (with `leave`) the way out for an error
+    // a caller takes.
+    std::string trap_tail(const Scope& sc, const std::string& leave) {
+        std::string out = "error_handler:;\n    switch (trap_scope.handler) {\n";
+        for (size_t i = 0; i < sc.error_labels.size(); ++i) {
+            out += "    case " + std::to_string(i + 1) + ": goto " + label_name(sc.error_labels[i]) + ";\n";
+        }
+        out += "    default: break;\n    }\n    goto unwind;\n";
+        out += "resume_retry:;\n    switch (trap_scope.resume_point) {\n";
+        for (const auto& [point, label] : sc.retry_targets) out += "    case " + std::to_string(point) + ": goto " + label + ";\n";
+        out += "    default: break;\n    }\n    goto unwind;\n";
+        out += "resume_next:;\n    switch (trap_scope.resume_point) {\n";
+        for (const auto& [point, label] : sc.next_targets) out += "    case " + std::to_string(point) + ": goto " + label + ";\n";
+        out += "    default: break;\n    }\n";
+        out += "unwind:;\n" + leave;
+        return out;
+    }
+
+    // A procedure's own variables: declared on entry, strings made and freed, arrays
+    // released at the end.
+    void locals_of(int32_t id, std::string& declare, std::string& cleanup) {
+        for (const Symbol* v : analysis.variables) {
+            if (v->scope != id || v->is_static) continue;
+            if (v->type == BasicType::string) {
+                if (v->fixed_length) {
+                    std::string n = std::to_string(v->fixed_length);
+                    declare += "    uint8_t " + v->cpp + "_chars[" + n + "];\n";
+                    declare += "    std::memset(" + v->cpp + "_chars, ' ', " + n + ");\n";
+                    declare += "    BasicString* " + v->cpp + " = string_over_memory(" + v->cpp + "_chars, " + n + ", false);\n";
+                } else {
+                    declare += "    BasicString* " + v->cpp + " = string_new(0, false);\n";
+                }
+                cleanup += "    string_free(" + v->cpp + ");\n";
+            } else if (v->type == BasicType::record) {
+                declare += "    " + v->record->cpp + " " + v->cpp + "{};\n";
+            } else {
+                declare += "    " + std::string(cpp_type(v->type)) + " " + v->cpp + " = 0;\n";
+            }
+        }
+        for (const Symbol* a : analysis.arrays) {
+            if (a->scope != id || a->is_static) continue;
+            declare += "    BasicArray " + a->cpp + " = " + array_maker(*a) + ";\n";
+            cleanup += "    array_release(" + a->cpp + ");\n";
+        }
+    }
+
+    std::string array_maker(const Symbol& a) {
+        if (a.type == BasicType::string) return "array_of(sizeof(BasicString*), true, " + std::to_string(option_base) + ")";
+        if (a.record) {
+            return "array_of(sizeof(" + a.record->cpp + "), false, " + std::to_string(option_base) + ", &" +
+                   a.record->cpp + "_prototype)";
+        }
+        return "array_of(sizeof(" + std::string(cpp_type(a.type)) + "), false, " + std::to_string(option_base) + ")";
+    }
+
+    std::string parameter_declaration(const Symbol& p, size_t index, std::string& prologue, std::string& epilogue) {
+        if (p.array_parameter) return "BasicArray& " + p.cpp;
+        if (p.type == BasicType::record) return p.record->cpp + (p.by_value ? " " : "& ") + p.cpp;
+        if (p.type == BasicType::string) {
+            if (!p.by_value) return "BasicString* " + p.cpp;
+            std::string argument = "argument_" + std::to_string(index + 1);
+            prologue += "    BasicString* " + p.cpp + " = string_new(0, false);\n";
+            prologue += "    string_assign(" + p.cpp + ", " + argument + ");\n";
+            epilogue += "    string_free(" + p.cpp + ");\n";
+            return "BasicString* " + argument;
+        }
+        return std::string(cpp_type(p.type)) + (p.by_value ? " " : "& ") + p.cpp;
+    }
+
+    std::string result_type(const Symbol& f) {
+        if (f.kind == SymbolKind::procedure && !f.is_function) return "void";
+        return value_type(f.type, f.record);
+    }
+
+    std::string signature(const Symbol& f) {
+        std::string params;
+        std::string unused_prologue, unused_epilogue;
+        for (size_t i = 0; i < f.parameters.size(); ++i) {
+            std::string p = parameter_declaration(*f.parameters[i], i, unused_prologue, unused_epilogue);
+            params += (i ? ", " : "") + p;
+        }
+        return result_type(f) + " " + f.cpp + "(" + params + ")";
+    }
+
+    // A DEF FN, SUB or FUNCTION as a C++ function.
     std::string function(const Stmt& s) {
         const Symbol& f = *s.symbol;
+        bool procedure = s.kind == StmtKind::sub_def || s.kind == StmtKind::function_def;
         Scope sc;
         sc.def = &s;
+        sc.symbol = &f;
+        sc.procedure = procedure;
         sc.mark = "mark";
         Scope* outer = scope;
         scope = &sc;
@@ -1039,69 +1412,101 @@ struct Emitter {
         body.clear();
         depth = 1;
 
-        std::string params, prologue, epilogue;
-        for (size_t i = 0; i < f.parameters.size(); ++i) {
-            const Symbol& p = *f.parameters[i];
-            if (!params.empty()) params += ", ";
-            if (p.type == BasicType::string) {
-                std::string arg = "argument_" + std::to_string(i + 1);
-                params += "BasicString* " + arg;
-                prologue += "    BasicString* " + p.cpp + " = string_new(0, false);\n";
-                prologue += "    string_assign(" + p.cpp + ", " + arg + ");\n";
-                epilogue += "    string_free(" + p.cpp + ");\n";
-            } else {
-                params += std::string(cpp_type(p.type)) + " " + p.cpp;
-            }
-        }
-        bool string_result = f.type == BasicType::string;
+        std::string prologue, epilogue;
+        for (size_t i = 0; i < f.parameters.size(); ++i) parameter_declaration(*f.parameters[i], i, prologue, epilogue);
+        std::string locals, cleanup;
+        if (procedure) locals_of(s.id, locals, cleanup);
+        bool has_result = f.kind == SymbolKind::function || f.is_function;
+        bool string_result = has_result && f.type == BasicType::string;
         if (string_result) prologue += "    BasicString* result = string_new(0, false);\n";
-        else prologue += "    " + std::string(cpp_type(f.type)) + " result = 0;\n";
+        else if (has_result && f.type == BasicType::record) prologue += "    " + f.record->cpp + " result{};\n";
+        else if (has_result) prologue += "    " + std::string(cpp_type(f.type)) + " result = 0;\n";
+        if (traps) prologue += "    TrapScope trap_scope;\n    trap_scope_enter(trap_scope);\n";
         if (s.value) {
             if (string_result) line("string_assign(result, " + expr(*s.value) + ");");
             else line("store(result, " + conv(*s.value, f.type) + ");");
+            if (traps) line(trap_switch(s.line, s.id));
         } else {
             prologue += "    uint32_t mark = temporary_mark();\n";
             block(s.body);
-            label_line("def_end");
         }
+        label_line("procedure_end");
         std::string code = body;
         body = saved;
         scope = outer;
 
-        std::string out = std::string(string_result ? "BasicString*" : cpp_type(f.type)) + " " + f.cpp + "(" + params + ") {\n";
-        out += prologue;
+        std::string out = signature(f) + " {\n" + prologue + locals;
         if (sc.needs_return_point) out += "    int32_t return_point = 0;\n";
-        for (size_t at = 0; at < sc.hidden.size();) {
-            size_t end = sc.hidden.find('\n', at);
-            out += "    " + sc.hidden.substr(at, end - at + 1);
-            at = end + 1;
-        }
-        std::string names = sc.hidden_strings;
-        for (size_t at = 0; at < names.size();) {
-            size_t end = names.find(',', at);
-            out += "    " + names.substr(at, end - at) + " = string_new(0, false);\n";
-            at = end + 1;
-        }
+        out += indented(sc.hidden);
+        std::vector<std::string> strings = names_of(sc.hidden_strings);
+        for (const std::string& n : strings) out += "    " + n + " = string_new(0, false);\n";
         out += replace_return_points(code, sc);
-        for (size_t at = 0; at < names.size();) {
-            size_t end = names.find(',', at);
-            out += "    string_free(" + names.substr(at, end - at) + ");\n";
-            at = end + 1;
+        std::string finish;
+        for (const std::string& n : strings) finish += "    string_free(" + n + ");\n";
+        finish += cleanup + epilogue;
+        if (traps) finish += "    trap_scope_leave(trap_scope);\n";
+        if (string_result) finish += "    return string_make_temporary(result);\n";
+        else if (has_result) finish += "    return result;\n";
+        else finish += "    return;\n";
+        if (traps) {
+            out += "    goto function_exit;\n";
+            out += trap_tail(sc, "");
+            out += "function_exit:;\n";
         }
-        out += epilogue;
-        out += string_result ? "    return string_make_temporary(result);\n" : "    return result;\n";
-        out += "}\n";
+        out += finish + "}\n";
         return out;
     }
 
     void collect_functions(const Block& b, std::vector<const Stmt*>& out) {
         for (const StmtPtr& s : b) {
-            if (s->kind == StmtKind::def_fn && s->symbol) out.push_back(s.get());
+            if ((s->kind == StmtKind::def_fn || s->kind == StmtKind::sub_def || s->kind == StmtKind::function_def) &&
+                s->symbol) {
+                out.push_back(s.get());
+            }
             for (const Branch& br : s->branches) collect_functions(br.body, out);
             collect_functions(s->else_body, out);
-            if (s->kind != StmtKind::def_fn) collect_functions(s->body, out);
+            if (s->kind == StmtKind::if_ || s->kind == StmtKind::for_ || s->kind == StmtKind::while_ ||
+                s->kind == StmtKind::do_) {
+                collect_functions(s->body, out);
+            }
             for (const CaseBlock& c : s->cases) collect_functions(c.body, out);
         }
+    }
+
+    // ------------------------------------------------------------------ records
+
+    std::string record_types() {
+        std::string out;
+        for (const RecordType* r : analysis.record_order) {
+            out += "struct " + r->cpp + " {\n";
+            for (const RecordField& f : r->fields) {
+                std::string member = "f_" + cpp_member(f.name);
+                if (f.type == BasicType::string) {
+                    std::string spaces;
+                    for (int32_t i = 0; i < f.fixed_length; ++i) spaces += i ? ", ' '" : "' '";
+                    out += "    uint8_t " + member + "[" + std::to_string(f.fixed_length) + "] = {" + spaces + "};\n";
+                } else if (f.record) {
+                    out += "    " + f.record->cpp + " " + member + ";\n";
+                } else {
+                    out += "    " + std::string(cpp_type(f.type)) + " " + member + " = 0;\n";
+                }
+            }
+            out += "};\n";
+            out += "constexpr int32_t " + r->cpp + "_size = " + std::to_string(r->size) + ";\n";
+            out += "const " + r->cpp + " " + r->cpp + "_prototype{};\n\n";
+        }
+        return out;
+    }
+
+    // ------------------------------------------------------------------ the program
+
+    // The line of the program's last statement, where running past the end is reported.
+    int32_t last_line() const {
+        int32_t last = 1;
+        for (const StmtPtr& s : program.body) {
+            if (s->kind != StmtKind::sub_def && s->kind != StmtKind::function_def) last = s->kind == StmtKind::label ? last : s->line;
+        }
+        return last;
     }
 
     std::string run() {
@@ -1118,10 +1523,12 @@ struct Emitter {
         out += "#include \"program/translated.h\"\n\n";
         bool entry = !options.entry.empty();
         out += entry ? "namespace varno_program_" + options.entry + " {\n\n" : "namespace {\n\n";
+        out += record_types();
 
-        // Variables.
+        // The module's variables, and the static variables of procedures.
         std::string create;
         for (const Symbol* v : analysis.variables) {
+            if (v->scope != 0 && !v->is_static) continue;
             if (v->type == BasicType::string) {
                 out += "BasicString* " + v->cpp + " = nullptr;\n";
                 if (v->fixed_length) {
@@ -1132,14 +1539,15 @@ struct Emitter {
                 } else {
                     create += "    if (!" + v->cpp + ") " + v->cpp + " = string_new(0, false);\n";
                 }
+            } else if (v->type == BasicType::record) {
+                out += v->record->cpp + " " + v->cpp + ";\n";
             } else {
                 out += std::string(cpp_type(v->type)) + " " + v->cpp + " = 0;\n";
             }
         }
         for (const Symbol* a : analysis.arrays) {
-            std::string element = a->type == BasicType::string ? "BasicString*" : cpp_type(a->type);
-            out += "BasicArray " + a->cpp + " = array_of(sizeof(" + element + "), " +
-                   (a->type == BasicType::string ? "true" : "false") + ", " + std::to_string(option_base) + ");\n";
+            if (a->scope != 0 && !a->is_static) continue;
+            out += "BasicArray " + a->cpp + " = " + array_maker(*a) + ";\n";
         }
         if (analysis.uses_data || !data.empty()) {
             out += "\n// The program's DATA items in program order.\n";
@@ -1147,45 +1555,76 @@ struct Emitter {
             out += "constexpr int64_t program_data_end = sizeof program_data - 1;\n";
             out += "int64_t data_position = 0;\n";
         }
+        if (traps) out += "TrapScope module_trap_scope;\n";
 
-        // The main program, written first so that its hidden variables are known.
-        Scope main_scope;
-        main_scope.mark = "statement_mark";
-        scope = &main_scope;
+        // The module's code, written first so that its hidden variables are known.
+        Scope module_scope;
+        module_scope.mark = "statement_mark";
+        scope = &module_scope;
         body.clear();
         depth = 1;
         block(program.body);
+        if (traps) {
+            line("trap_program_end(trap_scope);");
+            line("frame_after_plain(" + std::to_string(last_line()) + ");");
+        }
         line("end_program();");
-        std::string main_code = replace_return_points(body, main_scope);
-        if (main_scope.needs_return_point) out += "int32_t return_point = 0;\n";
-        out += main_scope.hidden;
-        for (size_t at = 0; at < main_scope.hidden_strings.size();) {
-            size_t end = main_scope.hidden_strings.find(',', at);
-            create += "    " + main_scope.hidden_strings.substr(at, end - at) + " = string_new(0, false);\n";
-            at = end + 1;
+        std::string module_code = replace_return_points(body, module_scope);
+        if (module_scope.needs_return_point) out += "int32_t return_point = 0;\n";
+        out += module_scope.hidden;
+        for (const std::string& n : names_of(module_scope.hidden_strings)) {
+            create += "    " + n + " = string_new(0, false);\n";
         }
 
         std::vector<const Stmt*> functions;
         collect_functions(program.body, functions);
         if (!functions.empty()) {
             out += "\n";
-            for (const Stmt* f : functions) {
-                const Symbol& s = *f->symbol;
-                std::string params;
-                for (const Symbol* p : s.parameters) {
-                    params += std::string(params.empty() ? "" : ", ") + (p->type == BasicType::string ? "BasicString*" : cpp_type(p->type));
-                }
-                out += std::string(s.type == BasicType::string ? "BasicString*" : cpp_type(s.type)) + " " + s.cpp + "(" +
-                       params + ");\n";
-            }
+            for (const Stmt* f : functions) out += signature(*f->symbol) + ";\n";
             for (const Stmt* f : functions) out += "\n" + function(*f);
         }
 
         out += "\nvoid create_variables() {\n" + create + "}\n\n";
-        out += "void program_body() {\n";
-        out += "    program_prologue();\n    create_variables();\n    chain_handover_check();\n\n";
-        out += main_code;
+        bool events = !analysis.event_labels.empty();
+        out += "void module_code(int32_t entry) {\n";
+        if (traps) out += "    TrapScope& trap_scope = module_trap_scope;\n";
+        if (events) {
+            out += "    switch (entry) {\n";
+            for (const auto& [label, number] : analysis.event_labels) {
+                out += "    case " + std::to_string(number) + ": goto " + label_name(label) + ";\n";
+            }
+            out += "    default: break;\n    }\n";
+        } else {
+            out += "    (void)entry;\n";
+        }
+        out += module_code;
+        if (traps) {
+            // An error no scope above the module takes is not left to anyone: a handler
+            // always exists when the module is asked to leave.
+            out += trap_tail(module_scope, "    end_program();\n");
+        }
         out += "}\n\n";
+        if (events) {
+            // Each event's handler runs the module's code from the GOSUB's label; the
+            // RETURN of its subroutine leaves it again.
+            std::vector<std::string> handlers(analysis.event_labels.size() + 1, "nullptr");
+            for (const auto& [label, number] : analysis.event_labels) {
+                std::string n = std::to_string(number);
+                out += "void event_" + n + "(int64_t) {\n    gosub_push(" + std::to_string(event_return_point) +
+                       ");\n    module_code(" + n + ");\n}\n";
+                handlers[static_cast<size_t>(number)] = "event_" + n;
+            }
+            out += "const TrapHandler event_handlers[] = {";
+            for (size_t i = 0; i < handlers.size(); ++i) out += (i ? ", " : "") + handlers[i];
+            out += "};\n\n";
+        }
+        out += "void program_body() {\n";
+        out += "    program_prologue();\n    create_variables();\n    chain_handover_check();\n";
+        if (events) {
+            out += "    register_trap_handlers(event_handlers, " + std::to_string(analysis.event_labels.size() + 1) + ");\n";
+        }
+        if (traps) out += "    trap_scope_enter(module_trap_scope);\n";
+        out += "    module_code(0);\n}\n\n";
         if (entry) {
             out += "int entry(int argc, char** argv) {\n";
         } else {

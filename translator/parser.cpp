@@ -113,10 +113,23 @@ struct Parser {
         return at_keyword(Keyword::case_) || (at_keyword(Keyword::end) && at_keyword(Keyword::select, 1));
     }
     bool stop_end_def() const { return at_keyword(Keyword::end) && at_keyword(Keyword::def, 1); }
+    bool stop_end_sub() const { return at_keyword(Keyword::end) && at_keyword(Keyword::sub, 1); }
+    bool stop_end_function() const { return at_keyword(Keyword::end) && at_keyword(Keyword::function, 1); }
+
+    // Blocks inside which the statement being parsed stands: SUB, FUNCTION and TYPE
+    // stand only at the top of the program.
+    int depth = 0;
 
     // Statements up to the stop; false when the file (or, in a single-line IF, the
     // line) ended first.
     bool parse_block(Block& block, Stop stop) {
+        ++depth;
+        bool closed = parse_statements(block, stop);
+        --depth;
+        return closed;
+    }
+
+    bool parse_statements(Block& block, Stop stop) {
         for (;;) {
             if (!pending_next.empty()) {
                 if (stop == &Parser::stop_next) return true;
@@ -193,7 +206,7 @@ struct Parser {
 
     StmtPtr statement() {
         const Token& t = peek();
-        if (t.kind == TokenKind::identifier) return assignment(t);
+        if (t.kind == TokenKind::identifier) return assignment_or_call(t);
         if (t.kind != TokenKind::keyword) fail(t, "a statement");
         switch (t.keyword) {
         case Keyword::let: {
@@ -245,6 +258,18 @@ struct Parser {
         case Keyword::defdbl:
         case Keyword::defstr: return deftype_statement();
         case Keyword::const_: return const_statement();
+        case Keyword::sub:
+        case Keyword::function: return procedure_statement();
+        case Keyword::declare: return declare_statement();
+        case Keyword::call: return call_statement();
+        case Keyword::shared: return shared_statement(StmtKind::shared);
+        case Keyword::static_: return shared_statement(StmtKind::static_);
+        case Keyword::common: return common_statement();
+        case Keyword::type: return type_statement();
+        case Keyword::resume: return resume_statement();
+        case Keyword::error: return one_arg(StmtKind::error_stmt);
+        case Keyword::timer: return timer_switch();
+        case Keyword::key: return key_statement();
         case Keyword::next: fail_at(t.at, "NEXT without FOR");
         case Keyword::wend: fail_at(t.at, "WEND without WHILE");
         case Keyword::loop: fail_at(t.at, "LOOP without DO");
@@ -261,17 +286,16 @@ struct Parser {
 
     static bool is_statement_keyword(Keyword k) {
         switch (k) {
-        case Keyword::call: case Keyword::chain: case Keyword::chdir: case Keyword::circle:
-        case Keyword::clear: case Keyword::close: case Keyword::common: case Keyword::declare:
-        case Keyword::draw: case Keyword::environ: case Keyword::error: case Keyword::field:
-        case Keyword::files: case Keyword::function: case Keyword::get: case Keyword::key:
+        case Keyword::chain: case Keyword::chdir: case Keyword::circle:
+        case Keyword::clear: case Keyword::close:
+        case Keyword::draw: case Keyword::environ: case Keyword::field:
+        case Keyword::files: case Keyword::get:
         case Keyword::kill: case Keyword::lock: case Keyword::lset: case Keyword::mkdir:
         case Keyword::name: case Keyword::open: case Keyword::out: case Keyword::paint:
         case Keyword::palette: case Keyword::pcopy: case Keyword::poke: case Keyword::preset:
-        case Keyword::pset: case Keyword::put: case Keyword::reset: case Keyword::resume:
+        case Keyword::pset: case Keyword::put: case Keyword::reset:
         case Keyword::rmdir: case Keyword::rset: case Keyword::run: case Keyword::screen:
-        case Keyword::seek: case Keyword::shared: case Keyword::shell: case Keyword::sound:
-        case Keyword::static_: case Keyword::sub: case Keyword::timer: case Keyword::type:
+        case Keyword::seek: case Keyword::shell: case Keyword::sound:
         case Keyword::unlock: case Keyword::view: case Keyword::wait: case Keyword::window:
         case Keyword::write: return true;
         default: return false;
@@ -308,6 +332,50 @@ struct Parser {
         auto s = optional_args(StmtKind::width, 2);
         if (s->args.empty()) fail(peek(), "the number of columns");
         return s;
+    }
+
+    // A statement that starts with a name: an assignment when '=' follows the variable,
+    // else a call of a SUB without CALL ("greet", "draw_box 1, 2").
+    StmtPtr assignment_or_call(const Token& first) {
+        size_t start = p;
+        ExprPtr target = variable_reference();
+        if (at(TokenKind::equal)) {
+            auto s = new_stmt(StmtKind::assign, first);
+            take();
+            s->target = std::move(target);
+            s->value = expression();
+            return s;
+        }
+        p = start;
+        take();
+        auto s = new_stmt(StmtKind::call, first);
+        s->target = make_expr(ExprKind::name, first.at);
+        s->target->text = first.text;
+        s->target->suffix = first.suffix;
+        if (first.suffix) fail(peek(), "'=' after " + describe_token(first));
+        if (at_statement_end()) return s;
+        if (!starts_expression()) fail(peek(), "'=' after " + describe_token(first));
+        do s->args.push_back(argument());
+        while (accept(TokenKind::comma));
+        return s;
+    }
+
+    // An argument of a call: an expression, where "(x)" asks for a copy.
+    ExprPtr argument() {
+        bool open = at(TokenKind::left_paren);
+        ExprPtr e = expression();
+        if (open && (e->kind == ExprKind::name || e->kind == ExprKind::call || e->kind == ExprKind::field) &&
+            last_token_closed_parenthesis_of(e.get())) {
+            e->parenthesized = true;
+        }
+        return e;
+    }
+
+    // True when the argument just read was written wholly in parentheses, "(x)".
+    bool last_token_closed_parenthesis_of(const Expr* e) {
+        const Token& last = tokens[p > 0 ? p - 1 : 0];
+        return last.kind == TokenKind::right_paren && e->at.offset > 0 &&
+               file.text[static_cast<size_t>(e->at.offset) - 1] == '(';
     }
 
     StmtPtr assignment(const Token& first) {
@@ -348,6 +416,37 @@ struct Parser {
                 while (accept(TokenKind::comma));
             }
             expect(TokenKind::right_paren, "')'");
+        }
+        return fields_after(std::move(e));
+    }
+
+    // A token as written in the source.
+    std::string spelling(const Token& t) const {
+        return file.text.substr(static_cast<size_t>(t.at.offset), static_cast<size_t>(t.end_offset - t.at.offset));
+    }
+
+    // A field's name may be a reserved word ("name", "key"): only a field can follow a dot.
+    bool at_field_name(size_t ahead) const {
+        return at(TokenKind::identifier, ahead) || at(TokenKind::keyword, ahead);
+    }
+
+    // ".field" after an array element of records: "points(i).x".
+    ExprPtr fields_after(ExprPtr e) {
+        while (e->kind == ExprKind::call && at(TokenKind::dot) && at_field_name(1)) {
+            take();
+            const Token& f = take();
+            // The scanner keeps dots in names: ".inner.x" is one name to split.
+            std::string rest = f.kind == TokenKind::keyword ? spelling(f) : f.text;
+            for (size_t at = 0;;) {
+                size_t dot = rest.find('.', at);
+                auto field = make_expr(ExprKind::field, f.at);
+                field->text = rest.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+                field->args.push_back(std::move(e));
+                e = std::move(field);
+                if (dot == std::string::npos) break;
+                at = dot + 1;
+            }
+            e->suffix = f.suffix;
         }
         return e;
     }
@@ -470,6 +569,27 @@ struct Parser {
 
     StmtPtr on_statement() {
         const Token& first = take();
+        if (accept_keyword(Keyword::error)) {
+            auto s = new_stmt(StmtKind::on_error, first);
+            expect_keyword(Keyword::goto_);
+            const Token& t = peek();
+            if (t.kind == TokenKind::number && t.text == "0") {
+                take();
+                return s;
+            }
+            s->labels.push_back(label_ref());
+            return s;
+        }
+        if ((at_keyword(Keyword::timer) || at_keyword(Keyword::key)) && at(TokenKind::left_paren, 1)) {
+            auto s = new_stmt(StmtKind::on_event, first);
+            s->keyword = take().keyword;
+            take();
+            s->args.push_back(expression());
+            expect(TokenKind::right_paren, "')'");
+            expect_keyword(Keyword::gosub);
+            s->labels.push_back(label_ref());
+            return s;
+        }
         auto s = new_stmt(StmtKind::on_goto, first);
         s->value = expression();
         if (accept_keyword(Keyword::gosub)) s->kind = StmtKind::on_gosub;
@@ -666,7 +786,9 @@ struct Parser {
         if (at_keyword(Keyword::for_)) kind = StmtKind::exit_for;
         else if (at_keyword(Keyword::do_)) kind = StmtKind::exit_do;
         else if (at_keyword(Keyword::def)) kind = StmtKind::exit_def;
-        else fail(peek(), "FOR, DO or DEF after EXIT");
+        else if (at_keyword(Keyword::sub)) kind = StmtKind::exit_sub;
+        else if (at_keyword(Keyword::function)) kind = StmtKind::exit_function;
+        else fail(peek(), "FOR, DO, DEF, SUB or FUNCTION after EXIT");
         take();
         return new_stmt(kind, first);
     }
@@ -738,11 +860,19 @@ struct Parser {
         if (at_keyword(Keyword::if_)) fail_at(first.at, "END IF without block IF");
         if (at_keyword(Keyword::select)) fail_at(first.at, "END SELECT without SELECT CASE");
         if (at_keyword(Keyword::def)) fail_at(first.at, "END DEF without DEF FN");
+        if (at_keyword(Keyword::sub)) fail_at(first.at, "END SUB without SUB");
+        if (at_keyword(Keyword::function)) fail_at(first.at, "END FUNCTION without FUNCTION");
+        if (at_keyword(Keyword::type)) fail_at(first.at, "END TYPE without TYPE");
         return new_stmt(StmtKind::end, first);
     }
 
-    BasicType as_type(int32_t& fixed_length) {
+    BasicType as_type(int32_t& fixed_length, std::string& record_name) {
         const Token& t = peek();
+        if (t.kind == TokenKind::identifier && !t.suffix) {
+            take();
+            record_name = t.text;
+            return BasicType::record;
+        }
         if (t.kind != TokenKind::keyword || !is_type_keyword(t.keyword)) fail(t, "a type name after AS");
         take();
         switch (t.keyword) {
@@ -807,7 +937,7 @@ struct Parser {
             }
             if (accept_keyword(Keyword::as)) {
                 if (d.suffix) fail_at(n.at, "a name with a type suffix cannot have an AS clause");
-                d.as_type = as_type(d.fixed_length);
+                d.as_type = as_type(d.fixed_length, d.record_name);
             }
             s->declarations.push_back(std::move(d));
         } while (accept(TokenKind::comma));
@@ -904,7 +1034,7 @@ struct Parser {
                     d.at = a.at;
                     if (accept_keyword(Keyword::as)) {
                         if (d.suffix) fail_at(a.at, "a name with a type suffix cannot have an AS clause");
-                        d.as_type = as_type(d.fixed_length);
+                        d.as_type = as_type(d.fixed_length, d.record_name);
                     }
                     s->parameters.push_back(std::move(d));
                 } while (accept(TokenKind::comma));
@@ -925,6 +1055,231 @@ struct Parser {
         }
         take();
         take();
+        return s;
+    }
+
+    // ------------------------------------------------------------------ procedures
+
+    // ( [BYVAL] name[suffix][()] [AS type], ... )
+    void parameter_list(std::vector<Declaration>& out) {
+        if (!accept(TokenKind::left_paren)) return;
+        if (accept(TokenKind::right_paren)) return;
+        do {
+            Declaration d;
+            if (accept_keyword(Keyword::byval)) d.by_value = true;
+            const Token& n = peek();
+            if (n.kind != TokenKind::identifier) fail(n, "a parameter name");
+            take();
+            d.name = n.text;
+            d.suffix = n.suffix;
+            d.at = n.at;
+            if (accept(TokenKind::left_paren)) {
+                expect(TokenKind::right_paren, "')' of an array parameter");
+                d.array_parameter = true;
+                d.is_array = true;
+                if (d.by_value) fail_at(n.at, "an array parameter cannot be BYVAL");
+            }
+            if (accept_keyword(Keyword::as)) {
+                if (d.suffix) fail_at(n.at, "a name with a type suffix cannot have an AS clause");
+                d.as_type = as_type(d.fixed_length, d.record_name);
+            }
+            out.push_back(std::move(d));
+        } while (accept(TokenKind::comma));
+        expect(TokenKind::right_paren, "')'");
+    }
+
+    // The header of a SUB or FUNCTION after its keyword: name, parameters, AS, STATIC.
+    void procedure_header(Stmt& s, bool function) {
+        const Token& n = peek();
+        if (n.kind != TokenKind::identifier) fail(n, function ? "a FUNCTION name" : "a SUB name");
+        take();
+        if (!function && n.suffix) fail_at(n.at, "a SUB name has no type suffix");
+        s.target = make_expr(ExprKind::name, n.at);
+        s.target->text = n.text;
+        s.target->suffix = n.suffix;
+        parameter_list(s.parameters);
+        if (function && accept_keyword(Keyword::as)) {
+            if (n.suffix) fail_at(n.at, "a name with a type suffix cannot have an AS clause");
+            int32_t fixed = 0;
+            s.as_type = as_type(fixed, s.record_name);
+            if (fixed) fail_at(n.at, "a FUNCTION cannot return a fixed-length string");
+        }
+        if (accept_keyword(Keyword::static_)) s.flag = true;
+    }
+
+    StmtPtr procedure_statement() {
+        const Token& first = take();
+        bool function = first.keyword == Keyword::function;
+        auto s = new_stmt(function ? StmtKind::function_def : StmtKind::sub_def, first);
+        if (depth > 1 || single_line > 0) {
+            fail_at(first.at, std::string(function ? "FUNCTION" : "SUB") + " cannot stand inside another block");
+        }
+        procedure_header(*s, function);
+        s->text_end = last_end;
+        if (!at_statement_end()) fail(peek(), "end of statement");
+        if (!parse_block(s->body, function ? &Parser::stop_end_function : &Parser::stop_end_sub)) {
+            diagnostics.error(first.at, function ? "FUNCTION without END FUNCTION" : "SUB without END SUB");
+            return s;
+        }
+        const Token& end = take();
+        s->next_line = end.at.line;
+        s->next_at = end.at;
+        take();
+        return s;
+    }
+
+    StmtPtr declare_statement() {
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::declare, first);
+        if (!at_keyword(Keyword::sub) && !at_keyword(Keyword::function)) fail(peek(), "SUB or FUNCTION after DECLARE");
+        bool function = take().keyword == Keyword::function;
+        s->keyword = function ? Keyword::function : Keyword::sub;
+        procedure_header(*s, function);
+        return s;
+    }
+
+    StmtPtr call_statement() {
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::call, first);
+        const Token& n = peek();
+        if (n.kind != TokenKind::identifier || n.suffix) fail(n, "a SUB name");
+        take();
+        s->target = make_expr(ExprKind::name, n.at);
+        s->target->text = n.text;
+        if (accept(TokenKind::left_paren)) {
+            if (!at(TokenKind::right_paren)) {
+                do s->args.push_back(argument());
+                while (accept(TokenKind::comma));
+            }
+            expect(TokenKind::right_paren, "')'");
+        }
+        return s;
+    }
+
+    // SHARED a, b(), c AS type / STATIC ... inside a procedure.
+    StmtPtr shared_statement(StmtKind kind) {
+        auto s = new_stmt(kind, take());
+        do {
+            const Token& n = peek();
+            if (n.kind != TokenKind::identifier) fail(n, "a variable name");
+            take();
+            Declaration d;
+            d.name = n.text;
+            d.suffix = n.suffix;
+            d.at = n.at;
+            if (accept(TokenKind::left_paren)) {
+                expect(TokenKind::right_paren, "')'");
+                d.is_array = true;
+            }
+            if (accept_keyword(Keyword::as)) {
+                if (d.suffix) fail_at(n.at, "a name with a type suffix cannot have an AS clause");
+                d.as_type = as_type(d.fixed_length, d.record_name);
+            }
+            s->declarations.push_back(std::move(d));
+        } while (accept(TokenKind::comma));
+        return s;
+    }
+
+    // COMMON SHARED: in a program of one module, the same as DIM SHARED.
+    StmtPtr common_statement() {
+        const Token& first = take();
+        if (!at_keyword(Keyword::shared)) fail(peek(), "SHARED after COMMON");
+        StmtPtr s = dim_statement(StmtKind::dim);
+        s->at = first.at;
+        s->text_begin = first.at.offset;
+        s->flag = true;
+        return s;
+    }
+
+    StmtPtr type_statement() {
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::type_def, first);
+        if (depth > 1 || single_line > 0) fail_at(first.at, "TYPE cannot stand inside a block");
+        const Token& n = peek();
+        if (n.kind != TokenKind::identifier || n.suffix) fail(n, "the name of the TYPE");
+        take();
+        s->text = n.text;
+        s->text_end = last_end;
+        for (;;) {
+            while (at(TokenKind::end_of_line) || at(TokenKind::colon)) take();
+            if (at(TokenKind::end_of_file)) {
+                diagnostics.error(first.at, "TYPE without END TYPE");
+                return s;
+            }
+            if (at_keyword(Keyword::end) && at_keyword(Keyword::type, 1)) {
+                take();
+                take();
+                return s;
+            }
+            const Token& f = peek();
+            if (f.kind != TokenKind::identifier && f.kind != TokenKind::keyword) {
+                diagnostics.error(f.at, "expected a field name or END TYPE, found " + describe_token(f));
+                while (!at(TokenKind::end_of_line) && !at(TokenKind::end_of_file)) take();
+                continue;
+            }
+            take();
+            Declaration d;
+            d.name = f.kind == TokenKind::keyword ? spelling(f) : f.text;
+            d.suffix = f.suffix;
+            d.at = f.at;
+            try {
+                if (d.suffix) fail_at(f.at, "a field is typed by its AS clause, without a suffix");
+                expect_keyword(Keyword::as);
+                d.as_type = as_type(d.fixed_length, d.record_name);
+                if (!at(TokenKind::end_of_line) && !at(TokenKind::colon)) fail(peek(), "end of the field");
+                s->declarations.push_back(std::move(d));
+            } catch (const SyntaxError&) {
+                while (!at(TokenKind::end_of_line) && !at(TokenKind::end_of_file)) take();
+            }
+        }
+    }
+
+    // ------------------------------------------------------------------ traps
+
+    StmtPtr resume_statement() {
+        auto s = new_stmt(StmtKind::resume, take());
+        if (accept_keyword(Keyword::next)) {
+            s->keyword = Keyword::next;
+        } else if (!at_statement_end()) {
+            const Token& t = peek();
+            if (t.kind == TokenKind::number && t.text == "0") take();
+            else s->labels.push_back(label_ref());
+        }
+        return s;
+    }
+
+    StmtPtr event_state(StmtPtr s) {
+        if (accept_keyword(Keyword::on)) s->text = "ON";
+        else if (accept_keyword(Keyword::off)) s->text = "OFF";
+        else if (accept_keyword(Keyword::stop)) s->text = "STOP";
+        else fail(peek(), "ON, OFF or STOP");
+        return s;
+    }
+
+    // TIMER ON, TIMER OFF, TIMER STOP.
+    StmtPtr timer_switch() {
+        auto s = new_stmt(StmtKind::event_switch, take());
+        s->keyword = Keyword::timer;
+        return event_state(std::move(s));
+    }
+
+    // KEY(n) ON|OFF|STOP, or KEY n, text.
+    StmtPtr key_statement() {
+        const Token& first = take();
+        if (accept(TokenKind::left_paren)) {
+            auto s = new_stmt(StmtKind::event_switch, first);
+            s->keyword = Keyword::key;
+            s->args.push_back(expression());
+            expect(TokenKind::right_paren, "')'");
+            return event_state(std::move(s));
+        }
+        if (at_keyword(Keyword::on) || at_keyword(Keyword::off)) {
+            fail_at(first.at, "KEY ON and KEY OFF are not available in this version of the translator");
+        }
+        auto s = new_stmt(StmtKind::key_text, first);
+        s->args.push_back(expression());
+        expect(TokenKind::comma, "','");
+        s->args.push_back(expression());
         return s;
     }
 
@@ -1108,12 +1463,12 @@ struct Parser {
             if (accept(TokenKind::left_paren)) {
                 e->kind = ExprKind::call;
                 if (!at(TokenKind::right_paren)) {
-                    do e->args.push_back(expression());
+                    do e->args.push_back(argument());
                     while (accept(TokenKind::comma));
                 }
                 expect(TokenKind::right_paren, "')'");
             }
-            return e;
+            return fields_after(std::move(e));
         }
         case TokenKind::keyword:
             if (is_function_keyword(t.keyword)) {
@@ -1165,5 +1520,6 @@ Program parse(const SourceFile& file, const std::vector<Token>& tokens, Diagnost
         parser.parse_block(program.body, &Parser::stop_never);
         if (parser.at(TokenKind::end_of_file)) break;
     }
+
     return program;
 }

@@ -34,12 +34,12 @@ TEST(TranslationErrors, EveryKind) {
         // Syntax.
         {"PRINT (1 + 2", "1:13 expected ')', found end of line\n"},
         {"x = ", "1:5 expected an expression, found end of line\n"},
-        {"x 5", "1:3 expected '=' after 'x', found number 5\n"},
+        {"x 5", "1:1 x is not a SUB; an assignment needs '='\n"},
         {"PRINT 1 2 3 )", "1:13 expected an expression, ',' or ';', found ')'\n"},
         {"GOTO", "1:5 expected a line number or label, found end of line\n"},
         {"FOR 1 = 2 TO 3: NEXT", "1:5 expected the loop variable, found number 1\n1:17 NEXT without FOR\n"},
         {"INPUT \"x\" a", "1:11 expected ';' or ',' after the prompt, found 'a'\n"},
-        {"DIM a AS WORD", "1:10 expected a type name after AS, found 'WORD'\n"},
+        {"DIM a AS WORD", "1:5 TYPE WORD is not defined\n"},
         {"DIM a% AS INTEGER", "1:5 a name with a type suffix cannot have an AS clause\n"},
         {"OPTION BASE 2", "1:13 expected 0 or 1 after OPTION BASE, found number 2\n"},
         {"DEFINT Z-A", "1:1 the letter range goes backwards\n"},
@@ -67,7 +67,7 @@ TEST(TranslationErrors, EveryKind) {
         {"GOTO 100", "1:6 label 100 is not defined\n"},
         {"10 PRINT\n10 PRINT", "2:1 duplicate label 10\n"},
         {"RESTORE nowhere", "1:9 label nowhere is not defined\n"},
-        {"DEF FNa(x)\nhere: FNa = x\nEND DEF\nGOTO here", "4:6 label here is inside a DEF FN\n"},
+        {"DEF FNa(x)\nhere: FNa = x\nEND DEF\nGOTO here", "4:6 label here is inside a procedure or DEF FN\n"},
         // Types.
         {"x = \"a\"", "1:5 type mismatch: cannot assign a string to a numeric variable\n"},
         {"x$ = 1", "1:6 type mismatch: cannot assign a number to a string variable\n"},
