@@ -4,6 +4,7 @@
 #include "runtime/files/files.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/errors.h"
@@ -394,9 +395,8 @@ void file_open(const BasicString* name, int32_t mode, int32_t access, int32_t lo
     if (mode == file_mode_random) {
         r.record_length = length_given ? record_length : default_record_length;
         // A record buffer the memory cannot hold is a bad record length, not a crash.
-        try {
-            r.record_buffer.assign(static_cast<size_t>(r.record_length), 0);
-        } catch (...) {
+        r.record_buffer.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(r.record_length), 1)));
+        if (!r.record_buffer) {
             file_close(number, true);
             return raise_error(ErrorCode::bad_record_length);
         }

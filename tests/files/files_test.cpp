@@ -325,6 +325,23 @@ TEST_F(Files, FieldErrors) {
     EXPECT_EQ(take_error(), error_number(ErrorCode::bad_file_mode));
 }
 
+TEST_F(Files, FieldWiderThanAnyStringIsAnError) {
+    // A record of 2^31 + 16 bytes has room for a field no string can hold.
+    constexpr int64_t wide = int64_t{1} << 31;
+    open("wide", file_mode_random, 1, wide + 16, true);
+    ASSERT_EQ(take_error(), 0);
+    BasicString* a = variable();
+    BasicString* b = variable("before");
+    field_begin(1);
+    field_item(16, a);
+    field_item(wide, b);
+    EXPECT_EQ(take_error(), error_number(ErrorCode::out_of_string_space));
+    EXPECT_EQ(a->length, 16);
+    EXPECT_EQ(text_of(b), "before");
+    EXPECT_EQ(b->field_binding, nullptr);
+    file_close(1, true);
+}
+
 TEST_F(Files, PrintZonesWriteItemsAndColumns) {
     open("p", file_mode_output, 1);
     file_print(1, text("a"), 0, 1, 0);
