@@ -523,6 +523,29 @@ TEST_F(Files, LocksAndSharingBetweenTwoNumbers) {
     EXPECT_EQ(take_error(), error_number(ErrorCode::permission_denied));
 }
 
+TEST_F(Files, OutputOpenDoesNotEmptyLockedRecords) {
+    const std::string records(20 * 16, 'r');
+    write_file("held", records);
+    open("held", file_mode_random, 1, 16, true);
+    file_lock(1, 1, 10, lock_given_first | lock_given_last);
+    ASSERT_EQ(take_error(), 0);
+    // Emptying the file would write over the locked records.
+    open("held", file_mode_output, 2);
+    EXPECT_EQ(take_error(), error_number(ErrorCode::permission_denied));
+    EXPECT_EQ(read_file("held"), records);
+    EXPECT_EQ(file_index_of(2), -1);
+    char record[16] = {};
+    file_get(1, 3, record, 16, true);
+    EXPECT_EQ(std::string(record, 16), records.substr(0, 16));
+    // Records locked past the end of the file hold no bytes that emptying would touch.
+    file_unlock(1, 1, 10, lock_given_first | lock_given_last);
+    file_lock(1, 30, 40, lock_given_first | lock_given_last);
+    ASSERT_EQ(take_error(), 0);
+    open("held", file_mode_output, 2);
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(read_file("held"), "");
+}
+
 TEST_F(Files, FullDiskIsAnErrorNotSuccess) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     file_open(text("/dev/full"), file_mode_output, 0, 0, 1, 0, false);
