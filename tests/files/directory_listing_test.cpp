@@ -275,6 +275,13 @@ TEST(ListingParts, WildcardRules) {
     }
     // Many stars against a long name finish at once.
     EXPECT_FALSE(dos_pattern_match(std::string(40, '*') + "X", std::string(200, 'A')));
+    // A pattern of any length is matched: 150,000 stars, and as many question marks.
+    const std::string stars(150000, '*');
+    EXPECT_TRUE(dos_pattern_match(stars, "NAME.TXT"));
+    EXPECT_TRUE(dos_pattern_match(stars + ".TXT", std::string(250, 'A') + ".B.TXT"));
+    EXPECT_FALSE(dos_pattern_match(stars + "X", std::string(250, 'A')));
+    EXPECT_TRUE(dos_pattern_match(std::string(150000, '?'), std::string(250, 'A')));
+    EXPECT_FALSE(dos_pattern_match(std::string(150000, '?') + "B", std::string(250, 'A')));
 }
 
 }  // namespace
