@@ -1,7 +1,9 @@
 #include "runtime/files/directory_listing.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
@@ -37,10 +39,18 @@ bool is_eight_plus_three(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c == '.' || allowed_in_name(c); });
 }
 
-// base~n.ext for a name that is not eight-plus-three: blanks and leading dots go, the
-// base loses its other dots, characters a short name cannot hold become "_", and the
-// number is the lowest one no other name of the folder has taken.
-std::string short_form(const std::string& name, const std::set<std::string>& taken) {
+// The next number to try for each start of a short form: "LONGNA~" with ".TXT" goes
+// on from the number after the last one given or found taken, so that a folder of many
+// names of one start is numbered in time proportional to its size. Every number below
+// a start's entry is taken for good (the taken names only grow).
+using ShortFormNumbers = std::unordered_map<std::string, int64_t>;
+
+// base~n.ext for a name that is not eight-plus-three (or whose eight-plus-three form
+// another name of the folder holds): blanks and leading dots go, the base loses its
+// other dots, characters a short name cannot hold become "_", and the number is the
+// lowest one no other name of the folder has taken.
+std::string short_form(const std::string& name, const std::unordered_set<std::string>& taken,
+                       ShortFormNumbers& numbers) {
     std::string kept;
     for (char c : name) {
         if (c != ' ') kept += c;
@@ -56,11 +66,19 @@ std::string short_form(const std::string& name, const std::set<std::string>& tak
         }
     }
     if (base.empty()) base = "_";
-    for (int n = 1;; ++n) {
-        std::string number = "~" + std::to_string(n);
-        std::string candidate = base.substr(0, 8 - number.size()) + number;
-        if (!extension.empty()) candidate += "." + extension;
-        if (!taken.count(candidate)) return candidate;
+    const std::string tail = extension.empty() ? "" : "." + extension;
+    // Numbers of one digit count share a start: the base cut to leave room for "~n".
+    int64_t lowest = 1;
+    for (size_t digits = 1;; ++digits, lowest *= 10) {
+        std::string start = base.substr(0, 7 - std::min<size_t>(digits, 7)) + "~";
+        int64_t& next = numbers[start + tail + "/" + std::to_string(digits)];
+        next = std::max(next, lowest);
+        // Past 18 digits the count cannot grow; no folder holds that many names.
+        const int64_t past = digits >= 18 ? INT64_MAX : lowest * 10;
+        while (next < past) {
+            std::string candidate = start + std::to_string(next++) + tail;
+            if (!taken.count(candidate)) return candidate;
+        }
     }
 }
 
@@ -188,22 +206,24 @@ std::vector<ListedName> dos_names(const std::vector<FolderEntry>& entries) {
         if (a.upper != b.upper) return a.upper < b.upper;
         return a.listed.name < b.listed.name;
     });
-    // Names that are eight-plus-three already keep theirs; the short forms come after
-    // them, so that none takes a name that is in use.
-    std::set<std::string> taken;
+    // Names that are eight-plus-three already keep theirs, the first of each in listing
+    // order (notes.txt and NOTES.TXT are one such name); the short forms come after them,
+    // so that none takes a name that is in use.
+    std::unordered_set<std::string> taken;
+    taken.reserve(named.size() * 2);
     for (Named& n : named) {
         if (n.rank < 2) {
             n.listed.dos_name = n.listed.name;
-        } else if (is_eight_plus_three(n.upper)) {
+        } else if (is_eight_plus_three(n.upper) && taken.insert(n.upper).second) {
             n.listed.dos_name = n.upper;
-            taken.insert(n.upper);
         }
     }
+    ShortFormNumbers numbers;
     std::vector<ListedName> out;
     out.reserve(named.size());
     for (Named& n : named) {
         if (n.listed.dos_name.empty()) {
-            n.listed.dos_name = short_form(n.upper, taken);
+            n.listed.dos_name = short_form(n.upper, taken, numbers);
             taken.insert(n.listed.dos_name);
         }
         out.push_back(std::move(n.listed));
