@@ -4,6 +4,7 @@
 #include "runtime/files/files.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -479,8 +480,15 @@ void flush_all_files() {
         FileRecord& r = f.records[i];
         if (!r.io_dirty || r.io_fill == 0) continue;
         // The last write before the process ends: no run-time error can be reported any
-        // more, and no lock test is made.
-        platform_file_write_at(f.hosts[i], r.position - static_cast<int64_t>(r.io_fill), r.io.data(), r.io_fill);
+        // more, and no lock test is made. The process may be ending from any thread (a
+        // critical error, a lost display), where no box can be relied on: a failure is
+        // told on standard error.
+        HostError error =
+            platform_file_write_at(f.hosts[i], r.position - static_cast<int64_t>(r.io_fill), r.io.data(), r.io_fill);
+        if (error != HostError::none) {
+            std::fprintf(stderr, "File #%d could not be written to the end: %s\n", r.file_number,
+                         error_message(error_number(io_error(error))));
+        }
         r.io_dirty = false;
         r.io_fill = 0;
     }

@@ -160,7 +160,8 @@ void file_close(int32_t number, bool number_given);
 // statement: it is shown in a box of its own.
 void close_all_files();
 // Writes out every buffer without closing anything (the last step before the process
-// ends).
+// ends, on whatever thread ends it); a buffer that cannot be written is told on standard
+// error ("File #n could not be written to the end: ...").
 void flush_all_files();
 // FREEFILE: the lowest number not open.
 int32_t file_free_number();
