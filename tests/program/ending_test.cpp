@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -168,10 +169,14 @@ TEST_P(EndingPaths, AFileThatCannotBeWrittenIsReported) {
         << errors;
 }
 
-std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
+const char* name_of(Ending ending) {
     static const char* const names[] = {"End", "ErrorAnsweredNo", "CtrlBreak", "CloseRequest", "CriticalError"};
-    return names[static_cast<int>(info.param)];
+    return names[static_cast<int>(ending)];
 }
+
+void PrintTo(Ending ending, std::ostream* out) { *out << name_of(ending); }
+
+std::string ending_name(const ::testing::TestParamInfo<Ending>& info) { return name_of(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Files, EndingPaths,
                          ::testing::Values(Ending::end_statement, Ending::error_answered_no, Ending::ctrl_break,
