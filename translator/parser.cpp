@@ -425,6 +425,15 @@ struct Parser {
         return file.text.substr(static_cast<size_t>(t.at.offset), static_cast<size_t>(t.end_offset - t.at.offset));
     }
 
+    // A reserved word spelled only with letters can name a TYPE or a field.
+    bool is_name_like(const Token& t) const {
+        std::string text = spelling(t);
+        for (char c : text) {
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+        }
+        return !text.empty();
+    }
+
     // A field's name may be a reserved word ("name", "key"): only a field can follow a dot.
     bool at_field_name(size_t ahead) const {
         return at(TokenKind::identifier, ahead) || at(TokenKind::keyword, ahead);
@@ -868,9 +877,11 @@ struct Parser {
 
     BasicType as_type(int32_t& fixed_length, std::string& record_name) {
         const Token& t = peek();
-        if (t.kind == TokenKind::identifier && !t.suffix) {
+        // A TYPE's name may be a reserved word that is no type ("Point", "Key").
+        if ((t.kind == TokenKind::identifier && !t.suffix) || (t.kind == TokenKind::keyword && !is_type_keyword(t.keyword) &&
+                                                               is_name_like(t))) {
             take();
-            record_name = t.text;
+            record_name = t.kind == TokenKind::keyword ? spelling(t) : t.text;
             return BasicType::record;
         }
         if (t.kind != TokenKind::keyword || !is_type_keyword(t.keyword)) fail(t, "a type name after AS");
@@ -1196,9 +1207,10 @@ struct Parser {
         auto s = new_stmt(StmtKind::type_def, first);
         if (depth > 1 || single_line > 0) fail_at(first.at, "TYPE cannot stand inside a block");
         const Token& n = peek();
-        if (n.kind != TokenKind::identifier || n.suffix) fail(n, "the name of the TYPE");
+        bool named = (n.kind == TokenKind::identifier && !n.suffix) || (n.kind == TokenKind::keyword && is_name_like(n));
+        if (!named) fail(n, "the name of the TYPE");
         take();
-        s->text = n.text;
+        s->text = n.kind == TokenKind::keyword ? spelling(n) : n.text;
         s->text_end = last_end;
         for (;;) {
             while (at(TokenKind::end_of_line) || at(TokenKind::colon)) take();

@@ -102,6 +102,32 @@ TEST(TranslationErrors, EveryKind) {
         {"DIM x AS INTEGER\nx! = 1", "2:1 x is declared AS INTEGER; x! cannot name another variable\n"},
         {"PRINT USING \"#\"; TAB(3); 1", "1:18 TAB and SPC cannot stand in PRINT USING\n"},
         {"FOR i = 1 TO 2\nx = \"a\"", "1:1 FOR without NEXT\n2:5 type mismatch: cannot assign a string to a numeric variable\n"},
+        // Procedures.
+        {"SUB s\nPRINT", "1:1 SUB without END SUB\n"},
+        {"END SUB", "1:1 END SUB without SUB\n"},
+        {"IF 1 THEN\nSUB s\nEND SUB\nEND IF", "2:1 SUB cannot stand inside another block\n3:1 END SUB without SUB\n"},
+        {"s 1, 2\nSUB s (a)\nEND SUB", "1:1 SUB s takes 1 argument, not 2\n"},
+        {"s x%\nSUB s (a AS LONG)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s is a LONG variable; write (x%) to pass a copy\n"},
+        {"s \"t\"\nSUB s (a)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s must be a number\n"},
+        {"s x\nSUB s (a())\nEND SUB", "1:3 argument 1 of SUB s must be an array, written name()\n"},
+        {"DECLARE SUB s (a$)\nSUB s (a)\nEND SUB", "2:5 SUB s does not agree with its DECLARE\n"},
+        {"SUB s\nEND SUB\nSUB s\nEND SUB", "3:5 duplicate definition of SUB s\n"},
+        {"EXIT SUB", "1:1 EXIT SUB outside a SUB\n"},
+        {"SHARED x", "1:1 SHARED stands only inside a SUB or FUNCTION\n"},
+        {"SUB s\nDIM SHARED x\nEND SUB", "2:1 DIM SHARED stands in the module; inside a procedure write SHARED\n"},
+        {"f 1\nFUNCTION f (a)\nEND FUNCTION", "1:1 FUNCTION f is called in an expression, not as a statement\n"},
+        {"x = s\nSUB s\nEND SUB", "1:5 SUB s gives no value; call it as a statement\n"},
+        {"s = 1\nSUB s\nEND SUB", "1:1 cannot assign to SUB s outside its body\n"},
+        // Records.
+        {"TYPE t\nx AS INTEGER", "1:1 TYPE without END TYPE\n"},
+        {"TYPE t\nn AS STRING\nEND TYPE", "2:1 a field of a TYPE has a fixed length: write STRING * n\n"},
+        {"DIM p AS t", "1:5 TYPE t is not defined\n"},
+        {"TYPE t\nx AS INTEGER\nEND TYPE\nDIM p AS t\np.y = 1", "5:1 TYPE t has no field y\n"},
+        {"TYPE t\nx AS INTEGER\nEND TYPE\nDIM p AS t\np = 1", "5:5 type mismatch: cannot assign an INTEGER to a t\n"},
+        {"TYPE t\nx AS INTEGER\nEND TYPE\nDIM p AS t\nPRINT p", "5:7 a record cannot be printed\n"},
+        // Traps.
+        {"ON ERROR GOTO nowhere", "1:15 label nowhere is not defined\n"},
+        {"SUB s\nON TIMER(1) GOSUB t\nEND SUB\nt: RETURN", "2:1 ON ... GOSUB must stand in the module, outside procedures\n"},
         {"DIM a(3)\nOPTION BASE 1", "2:1 OPTION BASE must come before the first array\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;

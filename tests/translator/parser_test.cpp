@@ -79,6 +79,17 @@ TEST(Parser, Blocks) {
         {"SELECT CASE x\n' none yet\nCASE 1, 3 TO 5, IS > 9\n y = 1\nCASE ELSE\n y = 2\nEND SELECT",
          "SELECT CASE x\n  CASE 1 3 TO 5 IS > 9\n    LET y 1\n  CASE ELSE\n    LET y 2\nEND SELECT\n"},
         {"DEF FNf$(a$)\nFNf$ = a$ + a$\nEND DEF", "DEF FNf$(a$)\n  LET FNf$ (+ a$ a$)\nEND DEF\n"},
+        {"SUB s (BYVAL a, b(), c AS Point) STATIC\nEXIT SUB\nEND SUB",
+         "SUB s(BYVAL a b() c AS Point) STATIC\n  EXIT SUB\nEND SUB\n"},
+        {"FUNCTION f$ (x)\nf$ = \"a\"\nEND FUNCTION", "FUNCTION f$(x)\n  LET f$ \"a\"\nEND FUNCTION\n"},
+        {"DECLARE FUNCTION g (n AS INTEGER) AS DOUBLE", "DECLARE FUNCTION g(n AS INTEGER) AS DOUBLE\n"},
+        {"CALL s(1, (x)): s 1, y", "CALL s 1 x\nCALL s 1 y\n"},
+        {"TYPE Item\n  name AS STRING * 8\n  at AS Point\nEND TYPE", "TYPE Item name AS STRING * 8 at AS Point\n"},
+        {"a(1).name.first = 2", "LET a(1).name.first 2\n"},
+        {"ON ERROR GOTO h: ON ERROR GOTO 0: RESUME NEXT: RESUME: RESUME h: ERROR 5",
+         "ON ERROR GOTO h\nON ERROR GOTO 0\nRESUME NEXT\nRESUME\nRESUME h\nERROR 5\n"},
+        {"ON TIMER(2) GOSUB t: TIMER ON: ON KEY(3) GOSUB k: KEY(3) STOP: KEY 3, \"x\"",
+         "ON TIMER(2) GOSUB t\nTIMER ON\nON KEY(3) GOSUB k\nKEY(3) STOP\nKEY 3 \"x\"\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
 }
