@@ -26,6 +26,7 @@
 #include "runtime/language/traps.h"
 #include "runtime/lifecycle/program_end.h"
 #include "runtime/lifecycle/startup.h"
+#include "runtime/screen/colours.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/print.h"
 #include "runtime/screen/print_tabs.h"

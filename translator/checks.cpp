@@ -5,6 +5,7 @@
 #include <set>
 
 #include "translator/builtins.h"
+#include "translator/operations.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ struct Checker {
     std::map<std::string, Symbol*> procedures;          // SUB and FUNCTION: lower name
     std::map<std::string, RecordType*> records;         // lower name
     std::set<std::string> defined_later;                // lower names of every DEF FN
+    std::map<std::string, Symbol*> library_symbols;     // library procedures used
     Stmt* current_def = nullptr;
     std::vector<StmtKind> loops;
     bool arrays_seen = false;
@@ -631,6 +633,10 @@ struct Checker {
             check_procedure_arguments(e.args, *f, e.at);
             return typed(e, *f);
         }
+        if (const LibraryProcedure* l = library_function(e, false)) {
+            check_library_call(e.args, *l, e.at);
+            return typed(e, *library_symbol(*l));
+        }
         return typed(e, *variable(e.text, e.suffix, e.at));
     }
 
@@ -660,6 +666,13 @@ struct Checker {
         if (constant(e.text) && !e.suffix) {
             error(e.at, "constant " + e.text + " cannot have subscripts");
             return BasicType::none;
+        }
+        // A library FUNCTION, unless an array of the name is known here.
+        if (!array(e.text, e.suffix, -1, e.at)) {
+            if (const LibraryProcedure* l = library_function(e, true)) {
+                check_library_call(e.args, *l, e.at);
+                return typed(e, *library_symbol(*l));
+            }
         }
         for (ExprPtr& a : e.args) numeric(*a, "a subscript");
         if (e.args.empty()) {
@@ -764,6 +777,9 @@ struct Checker {
 
     BasicType builtin_expr(Expr& e) {
         const BuiltinInfo* b = find_builtin(e.keyword);
+        if (!b) {
+            if (const FunctionForm* f = find_function_form(e.keyword)) b = &f->info;
+        }
         if (!b) {
             error(e.at, std::string(keyword_text(e.keyword)) + " is not available in this version of the translator");
             return BasicType::none;
@@ -1130,7 +1146,86 @@ struct Checker {
             numeric(*s.args[0], "the key number");
             string(*s.args[1], "the key's text");
             return;
+        case StmtKind::runtime: return check_slots(s.args, pattern_slots(s.form->pattern), keyword_text(s.keyword));
         }
+    }
+
+    // The slots of a runtime statement or the arguments of a library procedure against
+    // their kinds.
+    void check_slots(std::vector<ExprPtr>& args, const std::vector<char>& kinds, const std::string& what) {
+        for (size_t i = 0; i < args.size() && i < kinds.size(); ++i) {
+            if (!args[i]) continue;
+            Expr& a = *args[i];
+            switch (kinds[i]) {
+            case 'n': numeric(a, "the argument"); break;
+            case 's': string(a, "the argument"); break;
+            case 'x': {
+                BasicType t = check_expr(a);
+                if (t == BasicType::record) error(a.at, "type mismatch: the argument cannot be a record");
+                break;
+            }
+            case 'v': check_target(a); break;
+            case 'a': {
+                Symbol* arr = array(a.text, a.suffix, -1, a.at);
+                if (!arr) {
+                    error(a.at, what + " needs an array: " + written_name(a.text, a.suffix) + " is not one");
+                    break;
+                }
+                a.kind = ExprKind::call;
+                a.args.clear();
+                typed(a, *arr);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+
+    static char kind_letter(ArgKind k) {
+        switch (k) {
+        case ArgKind::number: return 'n';
+        case ArgKind::string: return 's';
+        case ArgKind::array: return 'a';
+        case ArgKind::any: return 'x';
+        }
+        return 'x';
+    }
+
+    // A call of a library procedure: its arguments' count and kinds.
+    void check_library_call(std::vector<ExprPtr>& args, const LibraryProcedure& l, SourcePosition at) {
+        int n = static_cast<int>(args.size());
+        if (n < l.min_args || n > l.max_args) {
+            std::string count = l.min_args == l.max_args ? std::to_string(l.min_args)
+                                                          : std::to_string(l.min_args) + " to " + std::to_string(l.max_args);
+            error(at, std::string(l.name) + " takes " + count + " argument" + (l.max_args == 1 ? "" : "s") + ", not " +
+                          std::to_string(n));
+        }
+        std::vector<char> kinds;
+        for (int i = 0; i < l.max_args; ++i) kinds.push_back(kind_letter(l.args[i]));
+        check_slots(args, kinds, l.name);
+    }
+
+    Symbol* library_symbol(const LibraryProcedure& l) {
+        auto it = library_symbols.find(l.name);
+        if (it != library_symbols.end()) return it->second;
+        Symbol* s = new_symbol(SymbolKind::library, l.name, l.function ? l.result : BasicType::none);
+        s->library = &l;
+        s->is_function = l.function;
+        library_symbols[l.name] = s;
+        return s;
+    }
+
+    // A library FUNCTION called name(args), or name alone when it takes no argument and
+    // no variable of the name is known here.
+    const LibraryProcedure* library_function(const Expr& e, bool call_syntax) {
+        const LibraryProcedure* l = find_library_procedure(written_name(e.text, e.suffix));
+        if (!l || !l->function) return nullptr;
+        if (!call_syntax) {
+            if (l->min_args > 0) return nullptr;
+            NameScope& sc = home_of(e.text, false);
+            if (sc.variables.count(key(e.text, name_type(e.text, e.suffix, false)))) return nullptr;
+        }
+        return l;
     }
 
     void check_shared(Stmt& s) {
@@ -1157,6 +1252,14 @@ struct Checker {
         Expr& n = *s.target;
         Symbol* f = find_procedure(n.text, n.suffix, n.at, true);
         if (!f) {
+            if (const LibraryProcedure* l = find_library_procedure(n.text)) {
+                if (l->function) {
+                    error(n.at, std::string(l->name) + " gives a value; use it in an expression");
+                    return;
+                }
+                n.symbol = library_symbol(*l);
+                return check_library_call(s.args, *l, n.at);
+            }
             error(n.at, n.text + " is not a SUB; an assignment needs '='");
             for (ExprPtr& a : s.args) check_expr(*a);
             return;

@@ -28,7 +28,10 @@ enum class SymbolKind : uint8_t {
     function,   // DEF FN
     parameter,  // a parameter of a DEF FN, SUB or FUNCTION
     procedure,  // SUB or FUNCTION
+    library,    // a procedure of the runtime's library
 };
+
+struct LibraryProcedure;
 
 struct Symbol {
     SymbolKind kind = SymbolKind::variable;
@@ -48,6 +51,7 @@ struct Symbol {
     bool array_parameter = false;          // parameters: a()
     bool is_static = false;                // a procedure's variable that keeps its value between calls
     bool is_function = false;              // procedures: FUNCTION rather than SUB
+    const LibraryProcedure* library = nullptr;  // library procedures
 };
 
 // Where each label stands: its statement and the DEF FN it is in (0 for the main

@@ -1,5 +1,10 @@
 #include "translator/parser.h"
 
+#include <cctype>
+#include <cstring>
+
+#include "translator/operations.h"
+
 #include <algorithm>
 
 namespace {
@@ -221,7 +226,7 @@ struct Parser {
         case Keyword::input: return input_statement(false);
         case Keyword::line:
             if (at_keyword(Keyword::input, 1)) return input_statement(true);
-            fail_at(t.at, "LINE drawing is not available in this version of the translator");
+            break;
         case Keyword::cls: return optional_args(StmtKind::cls, 1);
         case Keyword::locate: return optional_args(StmtKind::locate, 5);
         case Keyword::color: return optional_args(StmtKind::color, 3);
@@ -278,10 +283,181 @@ struct Parser {
         case Keyword::case_: fail_at(t.at, "CASE without SELECT CASE");
         default: break;
         }
+        if (const StatementForm* form = find_statement_form(t.keyword)) return pattern_statement(*form);
         if (is_statement_keyword(t.keyword)) {
             fail_at(t.at, std::string(keyword_text(t.keyword)) + " is not available in this version of the translator");
         }
         fail(t, "a statement");
+    }
+
+    // ------------------------------------------------------------------ patterns
+
+    // A statement of the runtime's with its own syntax, read by its pattern.
+    struct PatternContext {
+        const char* start;
+        Stmt* stmt;
+        std::vector<int> slot_at;  // slot number of each slot character, by offset
+        std::vector<int> bit_at;   // first flag bit of each '[' and '{', by offset
+    };
+
+    static const char* element_end(const char* p) {
+        if (*p == '[' || *p == '{') {
+            int nesting = 0;
+            for (;; ++p) {
+                if (*p == '[' || *p == '{') ++nesting;
+                else if ((*p == ']' || *p == '}') && --nesting == 0) return p + 1;
+            }
+        }
+        if (*p == '@') {
+            ++p;
+            while (std::isupper(static_cast<unsigned char>(*p))) ++p;
+            return p;
+        }
+        if (std::isupper(static_cast<unsigned char>(*p))) {
+            while (std::isupper(static_cast<unsigned char>(*p)) || *p == '$') ++p;
+            return p;
+        }
+        return p + 1;
+    }
+
+    static void number_pattern(PatternContext& c) {
+        size_t n = std::strlen(c.start);
+        c.slot_at.assign(n, -1);
+        c.bit_at.assign(n, -1);
+        int slots = 0, bits = 0;
+        for (size_t i = 0; i < n; ++i) {
+            char ch = c.start[i];
+            if (ch == '@' || std::isupper(static_cast<unsigned char>(ch))) {
+                i = static_cast<size_t>(element_end(c.start + i) - c.start) - 1;
+                continue;
+            }
+            if (ch == 'n' || ch == 's' || ch == 'x' || ch == 'v' || ch == 'a') c.slot_at[i] = slots++;
+            if (ch == '[') c.bit_at[i] = bits++;
+            if (ch == '{') {
+                c.bit_at[i] = bits;
+                const char* e = element_end(c.start + i);
+                int alternatives = 1, nesting = 0;
+                for (const char* q = c.start + i + 1; q < e - 1; ++q) {
+                    if (*q == '[' || *q == '{') ++nesting;
+                    else if (*q == ']' || *q == '}') --nesting;
+                    else if (*q == '|' && nesting == 0) ++alternatives;
+                }
+                bits += alternatives;
+            }
+        }
+        c.stmt->args.resize(static_cast<size_t>(slots));
+    }
+
+    // Matches the pattern from p to end. With `soft`, a first element that does not
+    // match answers false before anything is read.
+    bool match_pattern(PatternContext& c, const char* p, const char* end, bool soft) {
+        size_t start = this->p;
+        while (p < end) {
+            if (*p == ' ') {
+                ++p;
+                continue;
+            }
+            const char* e = element_end(p);
+            if (!match_element(c, p, e, soft && this->p == start)) return false;
+            p = e;
+        }
+        return true;
+    }
+
+    bool match_element(PatternContext& c, const char* p, const char* e, bool soft) {
+        auto missing = [&](const std::string& what) {
+            if (soft) return false;
+            fail(peek(), what);
+        };
+        size_t offset = static_cast<size_t>(p - c.start);
+        switch (*p) {
+        case '[': {
+            size_t before = this->p;
+            if (match_pattern(c, p + 1, e - 1, true) && this->p != before) c.stmt->flags |= 1u << c.bit_at[offset];
+            return true;
+        }
+        case '{': {
+            int bit = c.bit_at[offset];
+            const char* alt = p + 1;
+            int nesting = 0;
+            for (const char* q = p + 1; q < e; ++q) {
+                if (*q == '[' || *q == '{') {
+                    ++nesting;
+                } else if ((*q == ']' || *q == '}') && nesting > 0) {
+                    --nesting;
+                } else if ((*q == '|' && nesting == 0) || q == e - 1) {
+                    if (match_pattern(c, alt, q, true)) {
+                        c.stmt->flags |= 1u << bit;
+                        return true;
+                    }
+                    ++bit;
+                    alt = q + 1;
+                }
+            }
+            return missing("the rest of the statement");
+        }
+        case 'n':
+        case 's':
+        case 'x':
+            if (!starts_expression()) return missing("an expression");
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = expression();
+            return true;
+        case 'v':
+            if (!at(TokenKind::identifier)) return missing("a variable");
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = variable_reference();
+            return true;
+        case 'a': {
+            if (!at(TokenKind::identifier)) return missing("an array name");
+            const Token& n = take();
+            auto a = make_expr(ExprKind::call, n.at);
+            a->text = n.text;
+            a->suffix = n.suffix;
+            if (at(TokenKind::left_paren) && at(TokenKind::right_paren, 1)) {
+                take();
+                take();
+            }
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = std::move(a);
+            return true;
+        }
+        case '#':
+            accept(TokenKind::hash);
+            return true;
+        case '@': {
+            std::string word(p + 1, e);
+            if (!at(TokenKind::identifier) || peek().suffix || upper(peek().text) != word) return missing(word);
+            take();
+            return true;
+        }
+        default: break;
+        }
+        if (std::isupper(static_cast<unsigned char>(*p))) {
+            Keyword k = find_keyword(std::string(p, e));
+            if (!at_keyword(k)) return missing(keyword_text(k));
+            take();
+            return true;
+        }
+        TokenKind kind = *p == '(' ? TokenKind::left_paren : *p == ')' ? TokenKind::right_paren
+                         : *p == ',' ? TokenKind::comma : *p == '-' ? TokenKind::minus
+                         : *p == ';' ? TokenKind::semicolon : *p == '=' ? TokenKind::equal : TokenKind::star;
+        if (!at(kind)) return missing(std::string("'") + *p + "'");
+        take();
+        return true;
+    }
+
+    static std::string upper(std::string s) {
+        for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return s;
+    }
+
+    StmtPtr pattern_statement(const StatementForm& form) {
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::runtime, first);
+        s->keyword = first.keyword;
+        s->form = &form;
+        PatternContext c{form.pattern, s.get(), {}, {}};
+        number_pattern(c);
+        match_pattern(c, form.pattern, form.pattern + std::strlen(form.pattern), false);
+        return s;
     }
 
     static bool is_statement_keyword(Keyword k) {
@@ -469,7 +645,8 @@ struct Parser {
         case TokenKind::left_paren:
         case TokenKind::minus:
         case TokenKind::plus: return true;
-        case TokenKind::keyword: return t.keyword == Keyword::not_ || is_function_keyword(t.keyword);
+        case TokenKind::keyword:
+            return t.keyword == Keyword::not_ || is_function_keyword(t.keyword) || find_function_form(t.keyword);
         default: return false;
         }
     }
@@ -1483,14 +1660,17 @@ struct Parser {
             return fields_after(std::move(e));
         }
         case TokenKind::keyword:
-            if (is_function_keyword(t.keyword)) {
+            if (is_function_keyword(t.keyword) || find_function_form(t.keyword)) {
                 take();
                 auto e = make_expr(ExprKind::builtin, t.at);
                 e->keyword = t.keyword;
                 if (accept(TokenKind::left_paren)) {
                     if (!at(TokenKind::right_paren)) {
-                        do e->args.push_back(expression());
-                        while (accept(TokenKind::comma));
+                        // A file number may be written #n.
+                        do {
+                            accept(TokenKind::hash);
+                            e->args.push_back(expression());
+                        } while (accept(TokenKind::comma));
                     }
                     expect(TokenKind::right_paren, "')'");
                 }

@@ -251,6 +251,8 @@ struct TreePrinter {
             return line(depth, std::string(keyword_text(s.keyword)) + (s.args.empty() ? "" : "(" + list(s.args) + ")") +
                                    " " + s.text);
         case StmtKind::key_text: return line(depth, "KEY " + list(s.args));
+        case StmtKind::runtime:
+            return line(depth, std::string(keyword_text(s.keyword)) + " " + list(s.args) + " flags " + std::to_string(s.flags));
         }
     }
 };

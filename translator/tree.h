@@ -15,6 +15,7 @@
 #include "translator/types.h"
 
 struct Symbol;
+struct StatementForm;
 
 enum class ExprKind : uint8_t {
     number,
@@ -136,6 +137,7 @@ enum class StmtKind : uint8_t {
     on_event,     // ON TIMER(n) GOSUB label, ON KEY(n) GOSUB label (keyword timer or key)
     event_switch, // TIMER ON|OFF|STOP, KEY(n) ON|OFF|STOP (text: "ON", "OFF" or "STOP")
     key_text,     // KEY n, text
+    runtime,      // a statement of the runtime's with a syntax of its own (form, args, flags)
 };
 
 // One item of a PRINT statement.
@@ -226,6 +228,8 @@ struct Stmt {
     SourcePosition next_at;
     BasicType as_type = BasicType::none;  // FUNCTION ... AS type
     std::string record_name;              // FUNCTION ... AS a TYPE
+    const StatementForm* form = nullptr;  // runtime: its syntax and C++
+    uint32_t flags = 0;                   // runtime: which optional parts were written
 };
 
 struct Program {

@@ -1,0 +1,86 @@
+#include "translator/operations.h"
+
+#include <cctype>
+
+namespace {
+
+// Every area's tables.
+const OperationArea* const areas[] = {
+    &screen_operations,
+};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+const StatementForm* find_statement_form(Keyword k) {
+    for (const OperationArea* a : areas) {
+        for (size_t i = 0; i < a->statement_count; ++i) {
+            if (a->statements[i].keyword == k) return &a->statements[i];
+        }
+    }
+    return nullptr;
+}
+
+const FunctionForm* find_function_form(Keyword k) {
+    for (const OperationArea* a : areas) {
+        for (size_t i = 0; i < a->function_count; ++i) {
+            if (a->functions[i].info.keyword == k) return &a->functions[i];
+        }
+    }
+    return nullptr;
+}
+
+const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix) {
+    std::string wanted = upper(name_with_suffix);
+    for (const OperationArea* a : areas) {
+        for (size_t i = 0; i < a->procedure_count; ++i) {
+            if (wanted == a->procedures[i].name) return &a->procedures[i];
+        }
+    }
+    return nullptr;
+}
+
+std::vector<char> pattern_slots(const char* pattern) {
+    std::vector<char> slots;
+    for (const char* p = pattern; *p; ++p) {
+        // Words (reserved or plain) are spelled in capitals; slots are lower case.
+        if (*p == '@') {
+            while (std::isupper(static_cast<unsigned char>(p[1]))) ++p;
+            continue;
+        }
+        if (std::isupper(static_cast<unsigned char>(*p))) {
+            while (std::isupper(static_cast<unsigned char>(p[1])) || p[1] == '$') ++p;
+            continue;
+        }
+        if (*p == 'n' || *p == 's' || *p == 'x' || *p == 'v' || *p == 'a') slots.push_back(*p);
+    }
+    return slots;
+}
+
+std::vector<const StatementForm*> all_statement_forms() {
+    std::vector<const StatementForm*> out;
+    for (const OperationArea* a : areas) {
+        for (size_t i = 0; i < a->statement_count; ++i) out.push_back(&a->statements[i]);
+    }
+    return out;
+}
+
+std::vector<const FunctionForm*> all_function_forms() {
+    std::vector<const FunctionForm*> out;
+    for (const OperationArea* a : areas) {
+        for (size_t i = 0; i < a->function_count; ++i) out.push_back(&a->functions[i]);
+    }
+    return out;
+}
+
+std::vector<const LibraryProcedure*> all_library_procedures() {
+    std::vector<const LibraryProcedure*> out;
+    for (const OperationArea* a : areas) {
+        for (size_t i = 0; i < a->procedure_count; ++i) out.push_back(&a->procedures[i]);
+    }
+    return out;
+}
