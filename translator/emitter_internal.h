@@ -674,6 +674,13 @@ struct Emitter {
         for (const StmtPtr& s : b) statement(*s);
     }
 
+    // A block one level deeper in the C++ text.
+    void nested(const Block& b) {
+        ++depth;
+        block(b);
+        --depth;
+    }
+
     std::string hidden(BasicType t, const std::string& name, const char* initial = "0") {
         if (t == BasicType::string) {
             scope->hidden += "BasicString* " + name + " = nullptr;\n";
@@ -1041,15 +1048,11 @@ struct Emitter {
                 const Branch& b = s.branches[i];
                 std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after, true);
                 line(std::string(i == 0 ? "if (" : "} else if (") + test + ") {");
-                ++depth;
-                block(b.body);
-                --depth;
+                nested(b.body);
             }
             if (s.has_else) {
                 line("} else {");
-                ++depth;
-                block(s.else_body);
-                --depth;
+                nested(s.else_body);
             }
             line("}");
             return;
@@ -1065,15 +1068,11 @@ struct Emitter {
             }
             std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after);
             line("if (" + test + ") {");
-            ++depth;
-            block(b.body);
-            --depth;
+            nested(b.body);
         }
         if (s.has_else) {
             line("} else {");
-            ++depth;
-            block(s.else_body);
-            --depth;
+            nested(s.else_body);
         }
         line("}");
         for (size_t i = 0; i < opened; ++i) {
@@ -1216,9 +1215,7 @@ struct Emitter {
                 }
             }
             first = false;
-            ++depth;
-            block(c.body);
-            --depth;
+            nested(c.body);
         }
         if (!first) line("}");
         for (size_t i = 0; i < opened; ++i) {

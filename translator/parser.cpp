@@ -1484,46 +1484,22 @@ struct Parser {
 
     ExprPtr expression() { return imp_level(); }
 
-    ExprPtr imp_level() {
-        ExprPtr left = eqv_level();
-        while (at_keyword(Keyword::imp)) {
+    // A left-associative level of operators written as a reserved word: each operand is
+    // the next level's.
+    ExprPtr word_level(Keyword word, Operator op, ExprPtr (Parser::*next)()) {
+        ExprPtr left = (this->*next)();
+        while (at_keyword(word)) {
             SourcePosition at = take().at;
-            left = binary(Operator::imp, std::move(left), eqv_level(), at);
+            left = binary(op, std::move(left), (this->*next)(), at);
         }
         return left;
     }
-    ExprPtr eqv_level() {
-        ExprPtr left = xor_level();
-        while (at_keyword(Keyword::eqv)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::eqv, std::move(left), xor_level(), at);
-        }
-        return left;
-    }
-    ExprPtr xor_level() {
-        ExprPtr left = or_level();
-        while (at_keyword(Keyword::xor_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::xor_, std::move(left), or_level(), at);
-        }
-        return left;
-    }
-    ExprPtr or_level() {
-        ExprPtr left = and_level();
-        while (at_keyword(Keyword::or_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::or_, std::move(left), and_level(), at);
-        }
-        return left;
-    }
-    ExprPtr and_level() {
-        ExprPtr left = not_level();
-        while (at_keyword(Keyword::and_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::and_, std::move(left), not_level(), at);
-        }
-        return left;
-    }
+
+    ExprPtr imp_level() { return word_level(Keyword::imp, Operator::imp, &Parser::eqv_level); }
+    ExprPtr eqv_level() { return word_level(Keyword::eqv, Operator::eqv, &Parser::xor_level); }
+    ExprPtr xor_level() { return word_level(Keyword::xor_, Operator::xor_, &Parser::or_level); }
+    ExprPtr or_level() { return word_level(Keyword::or_, Operator::or_, &Parser::and_level); }
+    ExprPtr and_level() { return word_level(Keyword::and_, Operator::and_, &Parser::not_level); }
     ExprPtr not_level() {
         if (at_keyword(Keyword::not_)) {
             SourcePosition at = take().at;
@@ -1560,14 +1536,7 @@ struct Parser {
         }
         return left;
     }
-    ExprPtr modulo_level() {
-        ExprPtr left = int_divide_level();
-        while (at_keyword(Keyword::mod)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::modulo, std::move(left), int_divide_level(), at);
-        }
-        return left;
-    }
+    ExprPtr modulo_level() { return word_level(Keyword::mod, Operator::modulo, &Parser::int_divide_level); }
     ExprPtr int_divide_level() {
         ExprPtr left = multiply_level();
         while (at(TokenKind::backslash)) {
