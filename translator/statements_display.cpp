@@ -1,7 +1,7 @@
 // This project's own procedures for the display and the window: the frame-rate limit and
 // the display's refresh, automatic display and display on request, the order of the
-// window's layers, the window's size, the mouse and its pointer, and files dropped on the
-// window. Each entry: the name it is called by and the C++ it becomes.
+// window's layers, the window's size and visibility, the mouse and its pointer, and files
+// dropped on the window. Each entry: the name it is called by and the C++ it becomes.
 
 #include "translator/statements_common.h"
 
@@ -47,6 +47,10 @@ const LibraryProcedure procedures[] = {
     LIBRARY("WINDOWHEIGHT", true, T::long_, 0, 0, "resize_height()"),
     LIBRARY("WINDOWPICTUREWIDTH", true, T::long_, 0, 0, "scaled_width()"),
     LIBRARY("WINDOWPICTUREHEIGHT", true, T::long_, 0, 0, "scaled_height()"),
+    // The window's visibility (operations of the host services).
+    LIBRARY("WINDOWSHOW", false, T::none, 0, 0, "window_show()"),
+    LIBRARY("WINDOWHIDE", false, T::none, 0, 0, "window_hide()"),
+    LIBRARY("WINDOWHIDDEN", true, T::long_, 0, 0, "window_hidden()"),
     // The mouse and its pointer.
     LIBRARY("POINTEREVENT", true, T::long_, 0, 1, "mouse_input(" + queue(e, a, 0) + ")", N),
     LIBRARY("POINTERX", true, T::single, 0, 1, "mouse_x(" + queue(e, a, 0) + ")", N),
