@@ -1176,6 +1176,29 @@ struct Checker {
                 typed(a, *arr);
                 break;
             }
+            case 'e': {
+                // A whole array must be known; an element may make its array on first use.
+                bool whole = a.kind == ExprKind::name || (a.kind == ExprKind::call && a.args.empty());
+                bool ok = false;
+                if (whole) {
+                    if (Symbol* arr = array(a.text, a.suffix, -1, a.at)) {
+                        a.kind = ExprKind::call;
+                        a.type = typed(a, *arr);
+                        ok = true;
+                    }
+                } else if (a.kind == ExprKind::call) {
+                    ok = check_expr(a) != BasicType::none && a.symbol &&
+                         (a.symbol->kind == SymbolKind::array || a.symbol->array_parameter);
+                }
+                if (!ok) {
+                    error(a.at, what + " needs an array: " + written_name(a.text, a.suffix) + " is not one");
+                    break;
+                }
+                if (a.type == BasicType::string || a.type == BasicType::record) {
+                    error(a.at, what + " needs an array of numbers: " + written_name(a.text, a.suffix) + " is not one");
+                }
+                break;
+            }
             default: break;
             }
         }
@@ -1206,19 +1229,20 @@ struct Checker {
     }
 
     Symbol* library_symbol(const LibraryProcedure& l) {
-        auto it = library_symbols.find(l.name);
+        std::string k = std::string(l.name) + (l.function ? "()" : "");
+        auto it = library_symbols.find(k);
         if (it != library_symbols.end()) return it->second;
         Symbol* s = new_symbol(SymbolKind::library, l.name, l.function ? l.result : BasicType::none);
         s->library = &l;
         s->is_function = l.function;
-        library_symbols[l.name] = s;
+        library_symbols[k] = s;
         return s;
     }
 
     // A library FUNCTION called name(args), or name alone when it takes no argument and
     // no variable of the name is known here.
     const LibraryProcedure* library_function(const Expr& e, bool call_syntax) {
-        const LibraryProcedure* l = find_library_procedure(written_name(e.text, e.suffix));
+        const LibraryProcedure* l = find_library_procedure(written_name(e.text, e.suffix), true);
         if (!l || !l->function) return nullptr;
         if (!call_syntax) {
             if (l->min_args > 0) return nullptr;
@@ -1252,7 +1276,7 @@ struct Checker {
         Expr& n = *s.target;
         Symbol* f = find_procedure(n.text, n.suffix, n.at, true);
         if (!f) {
-            if (const LibraryProcedure* l = find_library_procedure(n.text)) {
+            if (const LibraryProcedure* l = find_library_procedure(n.text, false)) {
                 if (l->function) {
                     error(n.at, std::string(l->name) + " gives a value; use it in an expression");
                     return;

@@ -748,21 +748,34 @@ struct Emitter {
         case StmtKind::print: return print(s);
         case StmtKind::input:
         case StmtKind::line_input: return input(s);
-        case StmtKind::cls:
-            if (s.args.empty() || !s.args[0]) line("clear_screen(0, 0, 0);");
-            else line("clear_screen(" + conv(*s.args[0], BasicType::long_) + ", 0, clear_screen_given_method);");
+        case StmtKind::cls: {
+            bool method = !s.args.empty() && s.args[0], colour = s.args.size() > 1 && s.args[1];
+            std::string given = std::string(method ? "clear_screen_given_method" : "") +
+                                (method && colour ? " | " : "") + (colour ? "clear_screen_given_colour" : "");
+            line("clear_screen(" + (method ? conv(*s.args[0], BasicType::long_) : "0") + ", " +
+                 (colour ? "colour_argument(" + conv(*s.args[1], BasicType::huge) + ")" : "0") + ", " +
+                 (given.empty() ? "0" : given) + ");");
             return frame(s, false);
+        }
         case StmtKind::locate:
             return optional_call(s, "place_cursor", {"cursor_given_row", "cursor_given_column", "cursor_given_visible",
                                                      "cursor_given_start", "cursor_given_stop"}, 5);
         case StmtKind::color:
-            return optional_call(s, "set_colours", {"colours_given_fore", "colours_given_back", "colours_given_border"}, 3);
+            return optional_call(s, "set_colours", {"colours_given_fore", "colours_given_back", "colours_given_border"}, 3,
+                                 true);
         case StmtKind::width: {
-            std::string columns = s.args[0] ? conv(*s.args[0], BasicType::long_) : "0";
-            std::string rows = s.args.size() > 1 && s.args[1] ? conv(*s.args[1], BasicType::long_) : "0";
-            std::string given = std::string(s.args[0] ? "width_given_columns" : "0") +
-                                (s.args.size() > 1 && s.args[1] ? " | width_given_rows" : "");
-            line("width_statement(0, " + columns + ", " + rows + ", 0, 0, " + given + ");");
+            // Device 2 is the printer, 0 the screen; the buffer's size (counted on the
+            // console only) is 0 when left out, which keeps the current one.
+            auto value = [&](size_t i) { return i < s.args.size() && s.args[i] ? conv(*s.args[i], BasicType::long_) : "0"; };
+            if (s.keyword == Keyword::lprint) {
+                line("width_statement(2, " + value(0) + ", 0, 0, 0, width_given_columns);");
+                return frame(s, false);
+            }
+            bool rows = s.args.size() > 1 && s.args[1];
+            std::string given = std::string(s.args[0] ? "width_given_columns" : "") + (s.args[0] && rows ? " | " : "") +
+                                (rows ? "width_given_rows" : "");
+            line("width_statement(0, " + value(0) + ", " + value(1) + ", " + value(2) + ", " + value(3) + ", " +
+                 (given.empty() ? "0" : given) + ");");
             return frame(s, false);
         }
         case StmtKind::beep: line("beep_statement();"); return frame(s, false);
@@ -884,11 +897,19 @@ struct Emitter {
         }
     }
 
-    void optional_call(const Stmt& s, const char* fn, std::vector<const char*> bits, size_t count) {
+    // A colour of COLOR as the runtime's int32_t: a 32-bit colour held in a NATURAL LONG,
+    // a HUGE or a floating value passes by its bits (colour_argument) instead of
+    // overflowing LONG.
+    std::string colour_long(const Expr& x) {
+        if (is_integer(x.type) && !is_unsigned(x.type) && type_bits(x.type) <= 32) return conv(x, BasicType::long_);
+        return "static_cast<int32_t>(colour_argument(" + conv(x, BasicType::huge) + "))";
+    }
+
+    void optional_call(const Stmt& s, const char* fn, std::vector<const char*> bits, size_t count, bool colours = false) {
         std::string args, given;
         for (size_t i = 0; i < count; ++i) {
             bool present = i < s.args.size() && s.args[i];
-            args += (present ? conv(*s.args[i], BasicType::long_) : "0") + ", ";
+            args += (present ? (colours ? colour_long(*s.args[i]) : conv(*s.args[i], BasicType::long_)) : "0") + ", ";
             if (present) given += std::string(given.empty() ? "" : " | ") + bits[i];
         }
         line(std::string(fn) + "(" + args + (given.empty() ? "0" : given) + ");");
@@ -896,6 +917,7 @@ struct Emitter {
     }
 
     void print(const Stmt& s) {
+        if (s.keyword == Keyword::lprint) return lprint(s);
         if (s.using_format) return print_using(s);
         const auto& items = s.items;
         bool line_end = items.empty() || (items.back().kind != PrintItem::comma && items.back().kind != PrintItem::semicolon);
@@ -927,6 +949,31 @@ struct Emitter {
             }
         }
         if (line_end) line("print_empty_line();");
+        frame(s, true);
+    }
+
+    // LPRINT: the items on the printer page, TAB and SPC measured there.
+    void lprint(const Stmt& s) {
+        const auto& items = s.items;
+        for (const PrintItem& item : items) {
+            switch (item.kind) {
+            case PrintItem::value: {
+                const Expr& e = *item.expr;
+                if (e.type == BasicType::string) line("lprint_value(" + expr(e) + ");");
+                else if (is_unsigned(e.type)) line("lprint_number(" + conv(e, BasicType::natural_huge) + ");");
+                else if (is_integer(e.type)) line("lprint_number(" + conv(e, BasicType::huge) + ");");
+                else line("lprint_number(" + expr(e) + ");");
+                break;
+            }
+            case PrintItem::tab: line("lprint_tab(" + conv(*item.expr, BasicType::long_) + ");"); break;
+            case PrintItem::spc: line("lprint_spaces(" + conv(*item.expr, BasicType::long_) + ");"); break;
+            case PrintItem::comma: line("lprint_next_zone();"); break;
+            case PrintItem::semicolon: break;
+            }
+        }
+        if (items.empty() || (items.back().kind != PrintItem::comma && items.back().kind != PrintItem::semicolon)) {
+            line("lprint_line_end();");
+        }
         frame(s, true);
     }
 

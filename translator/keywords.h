@@ -27,7 +27,8 @@
     X(input_str, "INPUT$") X(instr, "INSTR") X(int_, "INT") X(integer, "INTEGER") X(is, "IS")      \
     X(key, "KEY") X(kill, "KILL") X(lbound, "LBOUND") X(lcase_str, "LCASE$") X(left_str, "LEFT$")   \
     X(len, "LEN") X(let, "LET") X(line, "LINE") X(loc, "LOC") X(locate, "LOCATE") X(lock, "LOCK")   \
-    X(lof, "LOF") X(log, "LOG") X(long_, "LONG") X(loop, "LOOP") X(lset, "LSET")                    \
+    X(lof, "LOF") X(log, "LOG") X(long_, "LONG") X(loop, "LOOP") X(lpos, "LPOS")                    \
+    X(lprint, "LPRINT") X(lset, "LSET")                                                              \
     X(ltrim_str, "LTRIM$") X(mid_str, "MID$") X(mkd_str, "MKD$") X(mkdir, "MKDIR")                 \
     X(mkdmbf_str, "MKDMBF$") X(mki_str, "MKI$") X(mkl_str, "MKL$") X(mks_str, "MKS$")              \
     X(mksmbf_str, "MKSMBF$") X(mod, "MOD") X(name, "NAME") X(natural, "NATURAL") X(next, "NEXT")   \

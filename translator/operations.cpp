@@ -7,6 +7,10 @@ namespace {
 // Every area's tables.
 const OperationArea* const areas[] = {
     &screen_operations,
+    &graphics_operations,
+    &display_operations,
+    // Keep last: the file statements' GET and PUT, once they exist, come first.
+    &interim_get_put_operations,
 };
 
 std::string upper(std::string s) {
@@ -44,6 +48,20 @@ const LibraryProcedure* find_library_procedure(const std::string& name_with_suff
     return nullptr;
 }
 
+const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix, bool function) {
+    std::string wanted = upper(name_with_suffix);
+    const LibraryProcedure* other = nullptr;
+    for (const OperationArea* a : areas) {
+        for (size_t i = 0; i < a->procedure_count; ++i) {
+            const LibraryProcedure& l = a->procedures[i];
+            if (wanted != l.name) continue;
+            if (l.function == function) return &l;
+            if (!other) other = &l;
+        }
+    }
+    return other;
+}
+
 std::vector<char> pattern_slots(const char* pattern) {
     std::vector<char> slots;
     for (const char* p = pattern; *p; ++p) {
@@ -56,7 +74,7 @@ std::vector<char> pattern_slots(const char* pattern) {
             while (std::isupper(static_cast<unsigned char>(p[1])) || p[1] == '$') ++p;
             continue;
         }
-        if (*p == 'n' || *p == 's' || *p == 'x' || *p == 'v' || *p == 'a') slots.push_back(*p);
+        if (*p == 'n' || *p == 's' || *p == 'x' || *p == 'v' || *p == 'a' || *p == 'e') slots.push_back(*p);
     }
     return slots;
 }

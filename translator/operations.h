@@ -8,11 +8,13 @@
 //     n  a number      s  a string      x  a number or a string
 //     v  a variable, array element or field (something to store into)
 //     a  a whole array, written name or name()
+//     e  a numeric array, or an element of one where its data starts: name, name() or
+//        name(subscripts)
 //     #  an optional '#' (before a file number)
 //     ( ) , - ; = *  that punctuation
 //     WORD   that reserved word       @WORD  that plain word ("B", "BF")
 //     [ ... ]  an optional part       { A | B | ... }  one of the parts
-//   Every n, s, x, v and a fills the next slot of Stmt::args (null when left out); every
+//   Every n, s, x, v, a and e fills the next slot of Stmt::args (null when left out); every
 //   optional part and every choice takes the next bit of Stmt::flags, in the order they
 //   stand in the pattern, set when the part was written.
 // * Functions of the language family (POINT, EOF, PEEK, ...): reserved words with an
@@ -60,6 +62,9 @@ struct LibraryProcedure {
 const StatementForm* find_statement_form(Keyword k);
 const FunctionForm* find_function_form(Keyword k);
 const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix);
+// A name may stand for a SUB that sets something and a FUNCTION that reads it: the one of
+// the kind asked for, else the other.
+const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix, bool function);
 
 // The kinds of a pattern's slots, in order ('n', 's', 'x', 'v', 'a').
 std::vector<char> pattern_slots(const char* pattern);
@@ -80,3 +85,19 @@ struct OperationArea {
     size_t procedure_count;
 };
 extern const OperationArea screen_operations;
+extern const OperationArea graphics_operations;
+extern const OperationArea display_operations;
+
+// Graphics GET and PUT share their keywords with the file statements' GET and PUT (record
+// I/O): the file statements' form of each keyword holds one of these pieces as an
+// alternative and, when it was the one written, calls the emit function below, which
+// finds its slots and bits wherever the piece stands in the form's pattern.
+//   GET [STEP] (x1, y1) - [STEP] (x2, y2), array [, fill]
+//   PUT [STEP] (x, y), array [, [PSET | PRESET | AND | OR | XOR] [, [transparent] [, PARTIAL]]]
+#define GRAPHICS_GET_PATTERN "[STEP] ( n , n ) - [STEP] ( n , n ) , e [, n]"
+#define GRAPHICS_PUT_PATTERN "[STEP] ( n , n ) , e [, [{PSET | PRESET | AND | OR | XOR}] [, [n] [, @PARTIAL]]]"
+void emit_graphics_get(Emitter& e, const Stmt& s);
+void emit_graphics_put(Emitter& e, const Stmt& s);
+// GET and PUT of graphics alone, until the file statements' forms of both keywords take
+// the graphics pieces in: last among the areas, so that those forms win once they exist.
+extern const OperationArea interim_get_put_operations;

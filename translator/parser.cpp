@@ -223,11 +223,12 @@ struct Parser {
         }
         case Keyword::mid_str: return mid_assignment();
         case Keyword::print: return print_statement();
+        case Keyword::lprint: return print_statement();
         case Keyword::input: return input_statement(false);
         case Keyword::line:
             if (at_keyword(Keyword::input, 1)) return input_statement(true);
             break;
-        case Keyword::cls: return optional_args(StmtKind::cls, 1);
+        case Keyword::cls: return optional_args(StmtKind::cls, 2);
         case Keyword::locate: return optional_args(StmtKind::locate, 5);
         case Keyword::color: return optional_args(StmtKind::color, 3);
         case Keyword::width: return width_statement();
@@ -331,7 +332,7 @@ struct Parser {
                 i = static_cast<size_t>(element_end(c.start + i) - c.start) - 1;
                 continue;
             }
-            if (ch == 'n' || ch == 's' || ch == 'x' || ch == 'v' || ch == 'a') c.slot_at[i] = slots++;
+            if (ch == 'n' || ch == 's' || ch == 'x' || ch == 'v' || ch == 'a' || ch == 'e') c.slot_at[i] = slots++;
             if (ch == '[') c.bit_at[i] = bits++;
             if (ch == '{') {
                 c.bit_at[i] = bits;
@@ -419,6 +420,10 @@ struct Parser {
             c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = std::move(a);
             return true;
         }
+        case 'e':
+            if (!at(TokenKind::identifier)) return missing("an array");
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = variable_reference();
+            return true;
         case '#':
             accept(TokenKind::hash);
             return true;
@@ -504,8 +509,17 @@ struct Parser {
         return s;
     }
 
+    // WIDTH [columns] [, [rows] [, [buffer columns] [, buffer rows]]] for the screen (the
+    // buffer's size counts on the console), or WIDTH LPRINT columns (keyword lprint).
     StmtPtr width_statement() {
-        auto s = optional_args(StmtKind::width, 2);
+        if (at_keyword(Keyword::lprint, 1)) {
+            auto s = new_stmt(StmtKind::width, take());
+            take();
+            s->keyword = Keyword::lprint;
+            s->args.push_back(expression());
+            return s;
+        }
+        auto s = optional_args(StmtKind::width, 4);
         if (s->args.empty()) fail(peek(), "the number of columns");
         return s;
     }
@@ -651,8 +665,14 @@ struct Parser {
         }
     }
 
+    // PRINT, or LPRINT (keyword lprint), which prints on the printer page.
     StmtPtr print_statement() {
-        auto s = new_stmt(StmtKind::print, take());
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::print, first);
+        s->keyword = first.keyword;
+        if (s->keyword == Keyword::lprint && at_keyword(Keyword::using_)) {
+            fail_at(peek().at, "LPRINT USING is not available in this version of the translator");
+        }
         if (accept_keyword(Keyword::using_)) {
             s->using_format = expression();
             expect(TokenKind::semicolon, "';' after the USING format");

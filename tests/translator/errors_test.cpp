@@ -133,6 +133,33 @@ TEST(TranslationErrors, EveryKind) {
     for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
 }
 
+// The screen, drawing and display statements and procedures used wrongly.
+TEST(TranslationErrors, ScreenGraphicsAndDisplay) {
+    const Case cases[] = {
+        {"CIRCLE (1, 2)", "1:14 expected ',', found end of line\n"},
+        {"LINE (0, 0)-(1, 1), , X", "1:23 expected end of statement, found 'X'\n"},
+        {"PSET 1, 2", "1:6 expected '(', found number 1\n"},
+        {"PAINT (1, 1), 2, \"b\"", "1:18 type mismatch: the argument must be a number, not a string\n"},
+        {"DRAW 5", "1:6 type mismatch: the argument must be a string, not a number\n"},
+        {"VIEW (0, 0)-(9, 9), 1, 2, 3", "1:25 expected end of statement, found ','\n"},
+        {"DIM s$(10): GET (0, 0)-(9, 9), s$", "1:32 GET needs an array of numbers: s$ is not one\n"},
+        {"GET (0, 0)-(9, 9), nothing", "1:20 GET needs an array: nothing is not one\n"},
+        {"PUT (0, 0), 5", "1:13 expected an array, found number 5\n"},
+        {"DIM a(5): PUT (0, 0), a, 1", "1:26 expected end of statement, found number 1\n"},
+        {"x = POINT(1, 2, 3)", "1:5 POINT takes 1 to 2 arguments, not 3\n"},
+        {"x = PMAP(1)", "1:5 PMAP takes 2 arguments, not 1\n"},
+        {"x = SCREEN(1)", "1:5 SCREEN takes 2 to 3 arguments, not 1\n"},
+        {"x = IMAGENEW(1)", "1:5 IMAGENEW takes 2 to 3 arguments, not 1\n"},
+        {"IMAGEDESTINATION", "1:1 IMAGEDESTINATION takes 1 argument, not 0\n"},
+        {"IMAGEWIDTH", "1:1 IMAGEWIDTH gives a value; use it in an expression\n"},
+        {"x = COLOURRGB(1, 2, \"3\")", "1:21 type mismatch: the argument must be a number, not a string\n"},
+        {"POINTERSHOW 5", "1:13 type mismatch: the argument must be a string, not a number\n"},
+        {"LPRINT USING \"#\"; 1", "1:8 LPRINT USING is not available in this version of the translator\n"},
+        {"CLS 1, 2, 3", "1:11 expected end of statement, found number 3\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
+}
+
 TEST(TranslationErrors, EveryErrorOfAFileIsReportedWithItsLineAndCaret) {
     SourceFile file = make_source("game.bas", "10 PRINT \"ok\"\n20 x = (1 +\n30 PRINT \"ok\"\n\tIF y$ THEN 10\n");
     Translation t = translate_source(file, EmitOptions{});

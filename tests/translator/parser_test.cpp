@@ -94,4 +94,30 @@ TEST(Parser, Blocks) {
     for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
 }
 
+// The drawing statements' patterns: their slots (left-out ones "_") and the bits of the
+// optional parts and choices written, in pattern order.
+TEST(Parser, GraphicsStatements) {
+    const Case cases[] = {
+        {"PSET STEP(1, 2), 3: PRESET (1, 2)", "PSET 1 2 3 flags 3\nPRESET 1 2 _ flags 0\n"},
+        {"LINE -(5, 6), , B", "LINE _ _ 5 6 _ _ flags 360\n"},
+        {"LINE STEP(1, 2)-STEP(3, 4), 15, BF, &HF0F0", "LINE 1 2 3 4 15 &HF0F0 flags 767\n"},
+        {"LINE (1, 2)-(3, 4), b", "LINE 1 2 3 4 b _ flags 25\n"},
+        {"CIRCLE (1, 2), 3, , , , .5", "CIRCLE 1 2 3 _ _ _ .5 flags 170\n"},
+        {"PAINT (1, 2), t$, 4, b$", "PAINT 1 2 t$ 4 b$ flags 62\n"},
+        {"DRAW \"U10\"", "DRAW \"U10\" flags 0\n"},
+        {"VIEW PRINT 2 TO 20: VIEW PRINT", "VIEW 2 20 _ _ _ _ _ _ flags 5\nVIEW _ _ _ _ _ _ _ _ flags 1\n"},
+        {"VIEW SCREEN (1, 2)-(3, 4), , 7: VIEW", "VIEW _ _ 1 2 3 4 _ 7 flags 186\nVIEW _ _ _ _ _ _ _ _ flags 2\n"},
+        {"WINDOW SCREEN (0, 0)-(1, 1): WINDOW", "WINDOW 0 0 1 1 flags 3\nWINDOW _ _ _ _ flags 0\n"},
+        {"PALETTE 1, 2: PALETTE", "PALETTE 1 2 flags 1\nPALETTE _ _ flags 0\n"},
+        {"GET (0, 0)-STEP(9, 9), a%(5), 3", "GET 0 0 9 9 a%(5) 3 flags 6\n"},
+        {"PUT (1, 2), s, PRESET, , PARTIAL: PUT STEP(1, 2), s()", "PUT 1 2 s _ flags 1302\nPUT 1 2 s() _ flags 1\n"},
+        {"LPRINT \"a\"; 1, TAB(5)", "LPRINT \"a\" ; 1 , TAB(5)\n"},
+        {"WIDTH LPRINT 60: WIDTH 80, , 120", "WIDTH LPRINT 60\nWIDTH 80 _ 120\n"},
+        {"CLS , 4", "CLS _ 4\n"},
+        {"x = POINT(1, 2) + PMAP(3, 0) + SCREEN(1, 1, 1) + LPOS(0)",
+         "LET x (+ (+ (+ POINT(1 2) PMAP(3 0)) SCREEN(1 1 1)) LPOS(0))\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
 }  // namespace
