@@ -7,6 +7,7 @@ namespace {
 // Every area's tables.
 const OperationArea* const areas[] = {
     &screen_operations,
+    &system_operations,
 };
 
 std::string upper(std::string s) {

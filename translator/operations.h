@@ -80,3 +80,8 @@ struct OperationArea {
     size_t procedure_count;
 };
 extern const OperationArea screen_operations;
+extern const OperationArea system_operations;
+
+// Why a reserved word of the language family is not translated, for its error message;
+// null for a word without a reason of its own ("not available in this version").
+const char* unavailable_reason(Keyword k);
