@@ -781,7 +781,12 @@ struct Checker {
             if (const FunctionForm* f = find_function_form(e.keyword)) b = &f->info;
         }
         if (!b) {
-            error(e.at, std::string(keyword_text(e.keyword)) + " is not available in this version of the translator");
+            if (const char* why = unavailable_reason(e.keyword)) {
+                error(e.at, std::string(keyword_text(e.keyword)) + " is not available: " + why);
+            } else {
+                error(e.at, std::string(keyword_text(e.keyword)) + " is not available in this version of the translator");
+            }
+            for (ExprPtr& a : e.args) check_expr(*a);
             return BasicType::none;
         }
         int n = static_cast<int>(e.args.size());
@@ -789,7 +794,7 @@ struct Checker {
             std::string count = b->min_args == b->max_args ? std::to_string(b->min_args)
                                                             : std::to_string(b->min_args) + " to " + std::to_string(b->max_args);
             error(e.at, std::string(keyword_text(e.keyword)) + " takes " + count + " argument" +
-                            (b->max_args == 1 ? "" : "s") + ", not " + std::to_string(n));
+                            (b->min_args == 1 && b->max_args == 1 ? "" : "s") + ", not " + std::to_string(n));
             for (ExprPtr& a : e.args) check_expr(*a);
             return b->result == BasicType::none ? BasicType::single : b->result;
         }
@@ -836,6 +841,8 @@ struct Checker {
             }
             }
         }
+        // TIMER with an accuracy counts in steps finer than SINGLE holds.
+        if (e.keyword == Keyword::timer && n == 1) return BasicType::double_;
         switch (b->rule) {
         case ResultRule::fixed: return b->result;
         case ResultRule::same: return ok ? e.args[0]->type : BasicType::single;
@@ -1220,7 +1227,7 @@ struct Checker {
         if (n < l.min_args || n > l.max_args) {
             std::string count = l.min_args == l.max_args ? std::to_string(l.min_args)
                                                           : std::to_string(l.min_args) + " to " + std::to_string(l.max_args);
-            error(at, std::string(l.name) + " takes " + count + " argument" + (l.max_args == 1 ? "" : "s") + ", not " +
+            error(at, std::string(l.name) + " takes " + count + " argument" + (l.min_args == 1 && l.max_args == 1 ? "" : "s") + ", not " +
                           std::to_string(n));
         }
         std::vector<char> kinds;

@@ -355,6 +355,15 @@ struct Emitter {
     }
 
     std::string number_text_call(const Expr& a) {
+        switch (a.type) {
+        case BasicType::tiny: return "int8_to_text(" + expr(a) + ")";
+        case BasicType::natural_tiny: return "uint8_to_text(" + expr(a) + ")";
+        case BasicType::integer: return "int16_to_text(" + expr(a) + ")";
+        case BasicType::natural_integer: return "uint16_to_text(" + expr(a) + ")";
+        case BasicType::long_: return "int32_to_text(" + expr(a) + ")";
+        case BasicType::natural_long: return "uint32_to_text(" + expr(a) + ")";
+        default: break;
+        }
         if (is_unsigned(a.type)) return "uint64_to_text(" + conv(a, BasicType::natural_huge) + ")";
         if (is_integer(a.type)) return "int64_to_text(" + conv(a, BasicType::huge) + ")";
         if (a.type == BasicType::single) return "single_to_text(" + expr(a) + ")";
@@ -437,7 +446,9 @@ struct Emitter {
             if (n == 1) return "command_argument(" + arg(e, 0, BasicType::long_) + ", true)";
             return "command_argument(0, false)";
         case Keyword::inkey_str: return "inkey()";
-        case Keyword::timer: return "static_cast<float>(timer_seconds(0, false))";
+        case Keyword::timer:
+            if (n == 1) return "timer_seconds(" + arg(e, 0, BasicType::double_) + ", true)";
+            return "static_cast<float>(timer_seconds(0, false))";
         case Keyword::rnd:
             if (n == 1) return "rnd_next(" + arg(e, 0, BasicType::single) + ", true)";
             return "rnd_next(0, false)";
@@ -589,6 +600,19 @@ struct Emitter {
     }
 
     void assign(const Expr& t, const Expr& value) {
+        // variable = SPACE$(n) fills the variable without a temporary.
+        if (t.type == BasicType::string && value.kind == ExprKind::builtin && value.keyword == Keyword::space_str) {
+            line("string_set_spaces(" + target(t) + ", " + arg(value, 0, BasicType::long_) + ");");
+            return;
+        }
+        // variable = variable + more appends in place when the variable's text ends the
+        // string heap.
+        if (t.type == BasicType::string && t.kind == ExprKind::name && value.kind == ExprKind::binary &&
+            value.op == Operator::add && value.args[0]->kind == ExprKind::name && value.args[0]->symbol == t.symbol &&
+            !value.args[0]->parenthesized) {
+            line("string_append(" + target(t) + ", " + expr(*value.args[1]) + ");");
+            return;
+        }
         if (t.type == BasicType::string) {
             line("string_assign(" + target(t) + ", " + expr(value) + ");");
             return;

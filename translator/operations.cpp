@@ -9,6 +9,7 @@ const OperationArea* const areas[] = {
     &screen_operations,
     &graphics_operations,
     &display_operations,
+    &system_operations,
     // Keep last: the file statements' GET and PUT, once they exist, come first.
     &interim_get_put_operations,
 };

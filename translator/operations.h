@@ -101,3 +101,8 @@ void emit_graphics_put(Emitter& e, const Stmt& s);
 // GET and PUT of graphics alone, until the file statements' forms of both keywords take
 // the graphics pieces in: last among the areas, so that those forms win once they exist.
 extern const OperationArea interim_get_put_operations;
+extern const OperationArea system_operations;
+
+// Why a reserved word of the language family is not translated, for its error message;
+// null for a word without a reason of its own ("not available in this version").
+const char* unavailable_reason(Keyword k);

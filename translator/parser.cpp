@@ -240,7 +240,12 @@ struct Parser {
         case Keyword::randomize: return optional_args(StmtKind::randomize, 1);
         case Keyword::sleep: return optional_args(StmtKind::sleep, 1);
         case Keyword::caption: return one_arg(StmtKind::caption);
-        case Keyword::def: return def_statement();
+        case Keyword::def:
+            // DEF SEG is a statement of the runtime's; DEF FN the language's own.
+            if (at_keyword(Keyword::seg, 1)) {
+                if (const StatementForm* form = find_statement_form(Keyword::def)) return pattern_statement(*form);
+            }
+            return def_statement();
         case Keyword::goto_: return jump(StmtKind::goto_);
         case Keyword::gosub: return jump(StmtKind::gosub);
         case Keyword::return_: return return_statement();
@@ -286,6 +291,9 @@ struct Parser {
         }
         if (const StatementForm* form = find_statement_form(t.keyword)) return pattern_statement(*form);
         if (is_statement_keyword(t.keyword)) {
+            if (const char* why = unavailable_reason(t.keyword)) {
+                fail_at(t.at, std::string(keyword_text(t.keyword)) + " is not available: " + why);
+            }
             fail_at(t.at, std::string(keyword_text(t.keyword)) + " is not available in this version of the translator");
         }
         fail(t, "a statement");
@@ -1482,8 +1490,11 @@ struct Parser {
             expect(TokenKind::right_paren, "')'");
             return event_state(std::move(s));
         }
-        if (at_keyword(Keyword::on) || at_keyword(Keyword::off)) {
-            fail_at(first.at, "KEY ON and KEY OFF are not available in this version of the translator");
+        // The line of function-key labels is not part of this runtime's screen.
+        if (at_keyword(Keyword::on) || at_keyword(Keyword::off) ||
+            (at(TokenKind::identifier) && !peek().suffix && upper(peek().text) == "LIST" &&
+             (at(TokenKind::colon, 1) || at(TokenKind::end_of_line, 1) || at(TokenKind::end_of_file, 1)))) {
+            fail_at(first.at, "KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of function-key labels");
         }
         auto s = new_stmt(StmtKind::key_text, first);
         s->args.push_back(expression());
@@ -1678,7 +1689,7 @@ bool Parser::is_function_keyword(Keyword k) {
     case Keyword::cint: case Keyword::clng: case Keyword::command_str: case Keyword::cos: case Keyword::csng:
     case Keyword::csrlin: case Keyword::cvd: case Keyword::cvdmbf: case Keyword::cvi: case Keyword::cvl:
     case Keyword::cvs: case Keyword::cvsmbf: case Keyword::date_str: case Keyword::environ_str: case Keyword::eof:
-    case Keyword::erl: case Keyword::err: case Keyword::exp: case Keyword::fix: case Keyword::freefile:
+    case Keyword::erl: case Keyword::err: case Keyword::exp: case Keyword::fix: case Keyword::fre: case Keyword::freefile:
     case Keyword::hex_str: case Keyword::inkey_str: case Keyword::inp: case Keyword::input_str: case Keyword::instr:
     case Keyword::int_: case Keyword::lbound: case Keyword::lcase_str: case Keyword::left_str: case Keyword::len:
     case Keyword::loc: case Keyword::lof: case Keyword::log: case Keyword::ltrim_str: case Keyword::mid_str:
@@ -1687,7 +1698,8 @@ bool Parser::is_function_keyword(Keyword k) {
     case Keyword::point: case Keyword::pos: case Keyword::right_str: case Keyword::rnd: case Keyword::rtrim_str:
     case Keyword::screen: case Keyword::sgn: case Keyword::sin: case Keyword::space_str: case Keyword::sqr:
     case Keyword::str_str: case Keyword::string_str: case Keyword::tan: case Keyword::time_str:
-    case Keyword::timer: case Keyword::ubound: case Keyword::ucase_str: case Keyword::val: return true;
+    case Keyword::timer: case Keyword::ubound: case Keyword::ucase_str: case Keyword::val: case Keyword::varptr:
+    case Keyword::varseg: case Keyword::sadd: return true;
     default: return false;
     }
 }

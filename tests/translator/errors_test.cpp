@@ -44,7 +44,25 @@ TEST(TranslationErrors, EveryKind) {
         {"OPTION BASE 2", "1:13 expected 0 or 1 after OPTION BASE, found number 2\n"},
         {"DEFINT Z-A", "1:1 the letter range goes backwards\n"},
         {"DEF sq(x) = x", "1:5 expected a function name beginning with FN, found 'sq'\n"},
-        {"CLEAR", "1:1 CLEAR is not available in this version of the translator\n"},
+        {"CLEAR", "1:1 CLEAR is not available: a translated program's variables cannot be set back; assign or ERASE them\n"},
+        {"x = FRE(0)", "1:5 FRE is not available: the string store grows as the program needs it, so there is no free space "
+                       "to report\n"},
+        {"x = SADD(a$) + VARPTR(b)",
+         "1:5 SADD is not available: variables do not live in the emulated PC memory; PEEK and POKE reach that memory, a "
+         "routine of CALL ABSOLUTE takes its arguments' values\n1:16 VARPTR is not available: variables do not live in "
+         "the emulated PC memory; PEEK and POKE reach that memory, a routine of CALL ABSOLUTE takes its arguments' "
+         "values\n"},
+        {"KEY ON: KEY LIST", "1:1 KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of function-key "
+                             "labels\n1:9 KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of "
+                             "function-key labels\n"},
+        // The system's statements and procedures.
+        {"POKE 1", "1:7 expected ',', found end of line\n"},
+        {"DEF SEG 5", "1:9 expected end of statement, found number 5\n"},
+        {"OUT 1, \"x\": x = PEEK(\"a\")", "1:8 type mismatch: the argument must be a number, not a string\n"
+                                        "1:22 type mismatch: the argument must be a number, not a string\n"},
+        {"CALL ABSOLUTE", "1:6 ABSOLUTE takes 1 to 8 arguments, not 0\n"},
+        {"x = TIMER(1, 2): x = KEYEVENT(1)", "1:5 TIMER takes 0 to 1 arguments, not 2\n1:22 KEYEVENT takes 0 arguments, not 1\n"},
+        {"x$ = STRINGTRIM$(5)", "1:18 type mismatch: the argument must be a string, not a number\n"},
         // Blocks.
         {"FOR i = 1 TO 3\nPRINT i", "1:1 FOR without NEXT\n"},
         {"NEXT", "1:1 NEXT without FOR\n"},

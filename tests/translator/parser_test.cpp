@@ -120,4 +120,18 @@ TEST(Parser, GraphicsStatements) {
     for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
 }
 
+// Statements of the runtime read by their patterns: the arguments in their slots (a
+// left-out one as _) and the bits of the optional parts that were written.
+TEST(Parser, SystemStatements) {
+    const Case cases[] = {
+        {"DEF SEG = &H7000: DEF SEG", "DEF &H7000 flags 1\nDEF _ flags 0\n"},
+        {"POKE i, PEEK(i) + 1", "POKE i (+ PEEK(i) 1) flags 0\n"},
+        {"OUT &H3C8, 0: x = INP(&H3C9)", "OUT &H3C8 0 flags 0\nLET x INP(&H3C9)\n"},
+        {"WAIT &H3DA, 8: WAIT p, 1, 1", "WAIT &H3DA 8 _ flags 0\nWAIT p 1 1 flags 1\n"},
+        {"CALL ABSOLUTE(a%, 0): ABSOLUTE 0", "CALL ABSOLUTE a% 0\nCALL ABSOLUTE 0\n"},
+        {"DEF FNsq(x) = x * x", "DEF FNsq(x) = (* x x)\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
 }  // namespace
