@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/draw_example_pictures.h"
 #include "e2e/program_runner.h"
-#include "examples/draw/draw_scenes.h"
 #include "program/frame.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/platform/headless.h"

@@ -1,7 +1,8 @@
-// The drawing example's two pictures, translated statement by statement; each statement
-// carries its line number and is followed by its statement frame.
+// The drawing example's two pictures drawn through the runtime's operations, statement by
+// statement as examples/draw/draw.bas has them: each carries the BASIC line number and is
+// followed by its statement frame.
 
-#include "examples/draw/draw_scenes.h"
+#include "e2e/draw_example_pictures.h"
 
 #include <cstdint>
 
@@ -10,12 +11,12 @@
 #include "runtime/graphics/draw_string.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/graphics/graphics_array.h"
-#include "runtime/platform/time.h"
 #include "runtime/screen/colours.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/print.h"
 #include "runtime/screen/text_screen.h"
+#include "runtime/strings/math_timing.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void draw_mode12_scene() {
     for (int32_t x = 76; x <= 580; x += 36) {                                              // 360
         graphics_put(float(x), 432, reinterpret_cast<uint8_t*>(sprite), sizeof sprite, put_xor, 0, 0);  // 370
         frame_after_statement(370);
-        platform_sleep_ms(25);                                                             // 380
+        limit_rate(40);                                                                    // 380
         frame_after_statement(380);
         graphics_put(float(x), 432, reinterpret_cast<uint8_t*>(sprite), sizeof sprite, put_xor, 0, 0);  // 390
         frame_after_statement(390);
@@ -124,11 +125,11 @@ void draw_truecolour_scene() {
         float x, y;
         int32_t circles;
     } parts[7] = {{210, 290, 1}, {370, 290, 2}, {290, 390, 4}, {290, 250, 3}, {240, 340, 5}, {340, 340, 6}, {290, 310, 7}};
-    for (int i = 0; i < 3; ++i) {                                                          // 560
+    for (int i = 0; i < 3; ++i) {
         draw_circle(centres[i][0], centres[i][1], 70, 0xFFFFFFFFu, 0, 0, 0, circle_given_colour);  // 570
         frame_after_statement(570);
-    }                                                                                      // 580
-    for (const auto& part : parts) {                                                       // 590
+    }
+    for (const auto& part : parts) {                                                       // 590, 595
         for (int i = 0; i < 3; ++i) {                                                      // 600
             if (part.circles & (1 << i)) {                                                 // 610
                 flood_fill(part.x, part.y, fills[i], 0xFFFFFFFFu, fill_given_colour | fill_given_border);

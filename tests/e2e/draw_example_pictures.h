@@ -1,6 +1,7 @@
 #pragma once
-// The two pictures of the drawing example, kept apart from its main program so that its
-// whole-program test can draw them too, headless, and compare the window with them.
+// The two pictures of the drawing example (examples/draw/draw.bas), drawn by the same
+// operations its translation calls: its whole-program test draws them headless and
+// compares the window with them.
 
 // Mode 12: a landscape of boxes, circles, an ellipse, arcs and fills, a roof drawn with
 // the drawing mini-language, and a sprite that GET and PUT move across the ground.
@@ -10,6 +11,6 @@ void draw_mode12_scene();
 // other, a star of turns, and a title in a font loaded from the system's fonts.
 void draw_truecolour_scene();
 
-// What the example loads for its title, and what the title says.
+// The font the example loads for its title.
 inline constexpr const char* title_font_file = "C:/Windows/Fonts/DejaVuSans-Bold.ttf";
 inline constexpr int title_font_height = 44;
