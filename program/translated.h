@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -14,15 +15,26 @@
 #include "runtime/core/flags.h"
 #include "runtime/core/traps.h"
 #include "runtime/display/window_title.h"
+#include "runtime/files/clipboard.h"
+#include "runtime/files/directory_listing.h"
+#include "runtime/files/file_input.h"
+#include "runtime/files/files.h"
+#include "runtime/files/folders.h"
 #include "runtime/files/host_queries.h"
+#include "runtime/files/network.h"
+#include "runtime/graphics/graphics_array.h"
 #include "runtime/input/console_input.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/line_input.h"
 #include "runtime/language/arithmetic.h"
+#include "runtime/language/array_storage.h"
 #include "runtime/language/arrays.h"
 #include "runtime/language/basic_io.h"
 #include "runtime/language/control.h"
 #include "runtime/language/events.h"
+#include "runtime/language/file_statements.h"
+#include "runtime/language/host_statements.h"
+#include "runtime/language/memory_handles.h"
 #include "runtime/language/traps.h"
 #include "runtime/lifecycle/program_end.h"
 #include "runtime/lifecycle/startup.h"

@@ -889,6 +889,8 @@ struct Emitter {
     }
 
     void print(const Stmt& s) {
+        // PRINT # and WRITE belong to the files' area.
+        if (!s.args.empty() || s.keyword == Keyword::write) return emit_file_print(*this, s);
         if (s.using_format) return print_using(s);
         const auto& items = s.items;
         bool line_end = items.empty() || (items.back().kind != PrintItem::comma && items.back().kind != PrintItem::semicolon);
@@ -951,6 +953,7 @@ struct Emitter {
     }
 
     void input(const Stmt& s) {
+        if (!s.args.empty()) return emit_file_input(*this, s);
         bool line_input = s.kind == StmtKind::line_input;
         // The statement shapes of a prompt and one variable, as the runtime's line input
         // reads them: INPUT "prompt", variable.

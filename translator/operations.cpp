@@ -1,12 +1,16 @@
 #include "translator/operations.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace {
 
 // Every area's tables.
 const OperationArea* const areas[] = {
     &screen_operations,
+    &files_operations,
+    &host_operations,
+    &memory_operations,
 };
 
 std::string upper(std::string s) {
@@ -44,10 +48,15 @@ const LibraryProcedure* find_library_procedure(const std::string& name_with_suff
     return nullptr;
 }
 
-std::vector<char> pattern_slots(const char* pattern) {
+namespace {
+
+bool is_slot(char c) { return c == 'n' || c == 's' || c == 'x' || c == 'v' || c == '$' || c == 'a'; }
+
+// The slot kinds of the pattern from p to end. Words (reserved or plain) are spelled in
+// capitals and may end with '$'; slots are lower case, or a '$' on its own.
+std::vector<char> slots_between(const char* p, const char* end) {
     std::vector<char> slots;
-    for (const char* p = pattern; *p; ++p) {
-        // Words (reserved or plain) are spelled in capitals; slots are lower case.
+    for (; p < end; ++p) {
         if (*p == '@') {
             while (std::isupper(static_cast<unsigned char>(p[1]))) ++p;
             continue;
@@ -56,8 +65,31 @@ std::vector<char> pattern_slots(const char* pattern) {
             while (std::isupper(static_cast<unsigned char>(p[1])) || p[1] == '$') ++p;
             continue;
         }
-        if (*p == 'n' || *p == 's' || *p == 'x' || *p == 'v' || *p == 'a') slots.push_back(*p);
+        if (is_slot(*p)) slots.push_back(*p);
     }
+    return slots;
+}
+
+}  // namespace
+
+std::vector<char> pattern_slots(const char* pattern) { return slots_between(pattern, pattern + std::strlen(pattern)); }
+
+size_t pattern_repeated_slots(const char* pattern) {
+    const char* dots = std::strstr(pattern, "]...");
+    if (!dots) return 0;
+    // The '[' that the "]..." closes.
+    int nesting = 0;
+    for (const char* p = dots; p >= pattern; --p) {
+        if (*p == ']' || *p == '}') ++nesting;
+        else if ((*p == '[' || *p == '{') && --nesting == 0) return slots_between(p, dots).size();
+    }
+    return 0;
+}
+
+std::vector<char> pattern_slots(const char* pattern, size_t count) {
+    std::vector<char> slots = pattern_slots(pattern);
+    size_t repeated = pattern_repeated_slots(pattern);
+    for (size_t i = slots.size(); repeated > 0 && i < count; ++i) slots.push_back(slots[i - repeated]);
     return slots;
 }
 

@@ -7,14 +7,17 @@
 //   written as a pattern that the parser and the checks follow:
 //     n  a number      s  a string      x  a number or a string
 //     v  a variable, array element or field (something to store into)
+//     $  a string variable, array element or field
 //     a  a whole array, written name or name()
 //     #  an optional '#' (before a file number)
 //     ( ) , - ; = *  that punctuation
 //     WORD   that reserved word       @WORD  that plain word ("B", "BF")
 //     [ ... ]  an optional part       { A | B | ... }  one of the parts
-//   Every n, s, x, v and a fills the next slot of Stmt::args (null when left out); every
-//   optional part and every choice takes the next bit of Stmt::flags, in the order they
-//   stand in the pattern, set when the part was written.
+//     [ ... ]...  an optional part that may be written again and again; it holds the
+//              pattern's last slots, and each repetition adds its slots to Stmt::args
+//   Every n, s, x, v, $ and a fills the next slot of Stmt::args (null when left out);
+//   every optional part and every choice takes the next bit of Stmt::flags, in the order
+//   they stand in the pattern, set when the part was written.
 // * Functions of the language family (POINT, EOF, PEEK, ...): reserved words with an
 //   argument list, like the core's built-in functions.
 // * This project's own statements and functions for what the runtime adds (images,
@@ -61,8 +64,13 @@ const StatementForm* find_statement_form(Keyword k);
 const FunctionForm* find_function_form(Keyword k);
 const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix);
 
-// The kinds of a pattern's slots, in order ('n', 's', 'x', 'v', 'a').
+// The kinds of a pattern's slots, in order ('n', 's', 'x', 'v', '$', 'a').
 std::vector<char> pattern_slots(const char* pattern);
+// The number of slots of the pattern's repeated part ("[...]..."), 0 when it has none.
+size_t pattern_repeated_slots(const char* pattern);
+// The kinds of `count` slots of a statement read by the pattern: its slots, and those
+// of its repeated part again for every repetition.
+std::vector<char> pattern_slots(const char* pattern, size_t count);
 
 // Every statement form, function form and library procedure (for the reference's table
 // and its test).
@@ -80,3 +88,23 @@ struct OperationArea {
     size_t procedure_count;
 };
 extern const OperationArea screen_operations;
+extern const OperationArea files_operations;
+extern const OperationArea host_operations;
+extern const OperationArea memory_operations;
+
+// PRINT #, PRINT # USING and WRITE, with or without a file number, and INPUT # and LINE
+// INPUT # share the core's statements (StmtKind::print with keyword WRITE for WRITE,
+// StmtKind::input and line_input); their file number is the statement's args[0]. The
+// files' area writes their C++.
+void emit_file_print(Emitter& e, const Stmt& s);
+void emit_file_input(Emitter& e, const Stmt& s);
+
+// GET and PUT are the files' area's statement forms, each a choice between the graphics
+// form (flag bit 0) and the file form (bit 1). The graphics forms' C++:
+//   GET [STEP] (x1, y1) - [STEP] (x2, y2), array
+//       slots 0-3 x1, y1, x2, y2; slot 4 the array; bit 2 the first STEP, bit 3 the second
+//   PUT [STEP] (x, y), array [, {PSET | PRESET | AND | OR | XOR}]
+//       slots 0-1 x, y; slot 2 the array; bit 2 STEP; bit 3 an action written, bits 4-8
+//       which one (PSET, PRESET, AND, OR, XOR)
+void emit_graphics_get(Emitter& e, const Stmt& s);
+void emit_graphics_put(Emitter& e, const Stmt& s);

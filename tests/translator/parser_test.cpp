@@ -61,6 +61,28 @@ TEST(Parser, Statements) {
     for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
 }
 
+// The statements of their own syntax: the slots a pattern fills and the bits of the
+// parts written (statements_*.cpp read them).
+TEST(Parser, PatternStatements) {
+    const Case cases[] = {
+        {"OPEN \"f\" FOR INPUT ACCESS READ LOCK READ WRITE AS #1 LEN = 64", "OPEN \"f\" _ _ _ 1 64 flags 894538\n"},
+        {"OPEN \"f\" ACCESS READ WRITE SHARED AS 2", "OPEN \"f\" _ _ _ 2 _ flags 30210\n"},
+        {"OPEN \"O\", #2, \"x.txt\", 20", "OPEN \"O\" 2 \"x.txt\" 20 _ _ flags 5\n"},
+        {"CLOSE #1, 2, #3: CLOSE", "CLOSE 1 2 3 flags 3\nCLOSE _ _ flags 0\n"},
+        {"FIELD #1, 4 AS a$, 6 AS b$, 2 AS c$", "FIELD 1 4 a$ 6 b$ 2 c$ flags 1\n"},
+        {"GET #1, , rec", "GET _ _ _ _ _ 1 _ rec flags 82\n"},
+        {"GET STEP(1, 2)-(3, 4), pic", "GET 1 2 3 4 pic() _ _ _ flags 5\n"},
+        {"PUT (5, 6), pic, XOR", "PUT 5 6 pic() _ _ _ flags 265\n"},
+        {"PUT #2, 3", "PUT _ _ _ 2 3 _ flags 1538\n"},
+        {"LOCK #1, TO 5", "LOCK 1 _ 5 flags 5\n"},
+        {"LSET a$ = \"x\"", "LSET a$ \"x\" flags 0\n"},
+        {"PRINT #1, \"a\"; x: PRINT #1, USING \"##\"; 5", "PRINT #1, \"a\" ; x\nPRINT #1, USING \"##\"; 5\n"},
+        {"WRITE #2, a, \"b\": WRITE", "WRITE #2, a , \"b\"\nWRITE\n"},
+        {"INPUT #1, a$, b: LINE INPUT #1, l$", "INPUT #1, a$ b\nLINE INPUT #1, l$\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
 TEST(Parser, Blocks) {
     const Case cases[] = {
         {"IF a THEN b = 1 ELSE b = 2", "IF a\n  LET b 1\nELSE\n  LET b 2\nEND IF\n"},
