@@ -65,7 +65,7 @@ constexpr BuiltinInfo builtin_table[] = {
     {K::string_str, 2, 2, {N, A::any}, T::string, R::fixed},
     {K::tan, 1, 1, {N}, T::none, R::floating},
     {K::time_str, 0, 0, {}, T::string, R::fixed},
-    {K::timer, 0, 0, {}, T::single, R::fixed},
+    {K::timer, 0, 1, {N}, T::single, R::fixed},
     {K::ubound, 1, 2, {A::array, N}, T::long_, R::fixed},
     {K::ucase_str, 1, 1, {S}, T::string, R::fixed},
     {K::val, 1, 1, {S}, T::double_, R::fixed},

@@ -781,7 +781,12 @@ struct Checker {
             if (const FunctionForm* f = find_function_form(e.keyword)) b = &f->info;
         }
         if (!b) {
-            error(e.at, std::string(keyword_text(e.keyword)) + " is not available in this version of the translator");
+            if (const char* why = unavailable_reason(e.keyword)) {
+                error(e.at, std::string(keyword_text(e.keyword)) + " is not available: " + why);
+            } else {
+                error(e.at, std::string(keyword_text(e.keyword)) + " is not available in this version of the translator");
+            }
+            for (ExprPtr& a : e.args) check_expr(*a);
             return BasicType::none;
         }
         int n = static_cast<int>(e.args.size());
@@ -789,7 +794,7 @@ struct Checker {
             std::string count = b->min_args == b->max_args ? std::to_string(b->min_args)
                                                             : std::to_string(b->min_args) + " to " + std::to_string(b->max_args);
             error(e.at, std::string(keyword_text(e.keyword)) + " takes " + count + " argument" +
-                            (b->max_args == 1 ? "" : "s") + ", not " + std::to_string(n));
+                            (b->min_args == 1 && b->max_args == 1 ? "" : "s") + ", not " + std::to_string(n));
             for (ExprPtr& a : e.args) check_expr(*a);
             return b->result == BasicType::none ? BasicType::single : b->result;
         }
@@ -836,6 +841,8 @@ struct Checker {
             }
             }
         }
+        // TIMER with an accuracy counts in steps finer than SINGLE holds.
+        if (e.keyword == Keyword::timer && n == 1) return BasicType::double_;
         switch (b->rule) {
         case ResultRule::fixed: return b->result;
         case ResultRule::same: return ok ? e.args[0]->type : BasicType::single;
@@ -1184,6 +1191,29 @@ struct Checker {
                 typed(a, *arr);
                 break;
             }
+            case 'e': {
+                // A whole array must be known; an element may make its array on first use.
+                bool whole = a.kind == ExprKind::name || (a.kind == ExprKind::call && a.args.empty());
+                bool ok = false;
+                if (whole) {
+                    if (Symbol* arr = array(a.text, a.suffix, -1, a.at)) {
+                        a.kind = ExprKind::call;
+                        a.type = typed(a, *arr);
+                        ok = true;
+                    }
+                } else if (a.kind == ExprKind::call) {
+                    ok = check_expr(a) != BasicType::none && a.symbol &&
+                         (a.symbol->kind == SymbolKind::array || a.symbol->array_parameter);
+                }
+                if (!ok) {
+                    error(a.at, what + " needs an array: " + written_name(a.text, a.suffix) + " is not one");
+                    break;
+                }
+                if (a.type == BasicType::string || a.type == BasicType::record) {
+                    error(a.at, what + " needs an array of numbers: " + written_name(a.text, a.suffix) + " is not one");
+                }
+                break;
+            }
             default: break;
             }
         }
@@ -1205,7 +1235,7 @@ struct Checker {
         if (n < l.min_args || n > l.max_args) {
             std::string count = l.min_args == l.max_args ? std::to_string(l.min_args)
                                                           : std::to_string(l.min_args) + " to " + std::to_string(l.max_args);
-            error(at, std::string(l.name) + " takes " + count + " argument" + (l.max_args == 1 ? "" : "s") + ", not " +
+            error(at, std::string(l.name) + " takes " + count + " argument" + (l.min_args == 1 && l.max_args == 1 ? "" : "s") + ", not " +
                           std::to_string(n));
         }
         std::vector<char> kinds;
@@ -1214,19 +1244,20 @@ struct Checker {
     }
 
     Symbol* library_symbol(const LibraryProcedure& l) {
-        auto it = library_symbols.find(l.name);
+        std::string k = std::string(l.name) + (l.function ? "()" : "");
+        auto it = library_symbols.find(k);
         if (it != library_symbols.end()) return it->second;
         Symbol* s = new_symbol(SymbolKind::library, l.name, l.function ? l.result : BasicType::none);
         s->library = &l;
         s->is_function = l.function;
-        library_symbols[l.name] = s;
+        library_symbols[k] = s;
         return s;
     }
 
     // A library FUNCTION called name(args), or name alone when it takes no argument and
     // no variable of the name is known here.
     const LibraryProcedure* library_function(const Expr& e, bool call_syntax) {
-        const LibraryProcedure* l = find_library_procedure(written_name(e.text, e.suffix));
+        const LibraryProcedure* l = find_library_procedure(written_name(e.text, e.suffix), true);
         if (!l || !l->function) return nullptr;
         if (!call_syntax) {
             if (l->min_args > 0) return nullptr;
@@ -1260,7 +1291,7 @@ struct Checker {
         Expr& n = *s.target;
         Symbol* f = find_procedure(n.text, n.suffix, n.at, true);
         if (!f) {
-            if (const LibraryProcedure* l = find_library_procedure(n.text)) {
+            if (const LibraryProcedure* l = find_library_procedure(n.text, false)) {
                 if (l->function) {
                     error(n.at, std::string(l->name) + " gives a value; use it in an expression");
                     return;

@@ -355,6 +355,15 @@ struct Emitter {
     }
 
     std::string number_text_call(const Expr& a) {
+        switch (a.type) {
+        case BasicType::tiny: return "int8_to_text(" + expr(a) + ")";
+        case BasicType::natural_tiny: return "uint8_to_text(" + expr(a) + ")";
+        case BasicType::integer: return "int16_to_text(" + expr(a) + ")";
+        case BasicType::natural_integer: return "uint16_to_text(" + expr(a) + ")";
+        case BasicType::long_: return "int32_to_text(" + expr(a) + ")";
+        case BasicType::natural_long: return "uint32_to_text(" + expr(a) + ")";
+        default: break;
+        }
         if (is_unsigned(a.type)) return "uint64_to_text(" + conv(a, BasicType::natural_huge) + ")";
         if (is_integer(a.type)) return "int64_to_text(" + conv(a, BasicType::huge) + ")";
         if (a.type == BasicType::single) return "single_to_text(" + expr(a) + ")";
@@ -437,7 +446,9 @@ struct Emitter {
             if (n == 1) return "command_argument(" + arg(e, 0, BasicType::long_) + ", true)";
             return "command_argument(0, false)";
         case Keyword::inkey_str: return "inkey()";
-        case Keyword::timer: return "static_cast<float>(timer_seconds(0, false))";
+        case Keyword::timer:
+            if (n == 1) return "timer_seconds(" + arg(e, 0, BasicType::double_) + ", true)";
+            return "static_cast<float>(timer_seconds(0, false))";
         case Keyword::rnd:
             if (n == 1) return "rnd_next(" + arg(e, 0, BasicType::single) + ", true)";
             return "rnd_next(0, false)";
@@ -589,6 +600,19 @@ struct Emitter {
     }
 
     void assign(const Expr& t, const Expr& value) {
+        // variable = SPACE$(n) fills the variable without a temporary.
+        if (t.type == BasicType::string && value.kind == ExprKind::builtin && value.keyword == Keyword::space_str) {
+            line("string_set_spaces(" + target(t) + ", " + arg(value, 0, BasicType::long_) + ");");
+            return;
+        }
+        // variable = variable + more appends in place when the variable's text ends the
+        // string heap.
+        if (t.type == BasicType::string && t.kind == ExprKind::name && value.kind == ExprKind::binary &&
+            value.op == Operator::add && value.args[0]->kind == ExprKind::name && value.args[0]->symbol == t.symbol &&
+            !value.args[0]->parenthesized) {
+            line("string_append(" + target(t) + ", " + expr(*value.args[1]) + ");");
+            return;
+        }
         if (t.type == BasicType::string) {
             line("string_assign(" + target(t) + ", " + expr(value) + ");");
             return;
@@ -674,6 +698,13 @@ struct Emitter {
         for (const StmtPtr& s : b) statement(*s);
     }
 
+    // A block one level deeper in the C++ text.
+    void nested(const Block& b) {
+        ++depth;
+        block(b);
+        --depth;
+    }
+
     std::string hidden(BasicType t, const std::string& name, const char* initial = "0") {
         if (t == BasicType::string) {
             scope->hidden += "BasicString* " + name + " = nullptr;\n";
@@ -741,21 +772,34 @@ struct Emitter {
         case StmtKind::print: return print(s);
         case StmtKind::input:
         case StmtKind::line_input: return input(s);
-        case StmtKind::cls:
-            if (s.args.empty() || !s.args[0]) line("clear_screen(0, 0, 0);");
-            else line("clear_screen(" + conv(*s.args[0], BasicType::long_) + ", 0, clear_screen_given_method);");
+        case StmtKind::cls: {
+            bool method = !s.args.empty() && s.args[0], colour = s.args.size() > 1 && s.args[1];
+            std::string given = std::string(method ? "clear_screen_given_method" : "") +
+                                (method && colour ? " | " : "") + (colour ? "clear_screen_given_colour" : "");
+            line("clear_screen(" + (method ? conv(*s.args[0], BasicType::long_) : "0") + ", " +
+                 (colour ? "colour_argument(" + conv(*s.args[1], BasicType::huge) + ")" : "0") + ", " +
+                 (given.empty() ? "0" : given) + ");");
             return frame(s, false);
+        }
         case StmtKind::locate:
             return optional_call(s, "place_cursor", {"cursor_given_row", "cursor_given_column", "cursor_given_visible",
                                                      "cursor_given_start", "cursor_given_stop"}, 5);
         case StmtKind::color:
-            return optional_call(s, "set_colours", {"colours_given_fore", "colours_given_back", "colours_given_border"}, 3);
+            return optional_call(s, "set_colours", {"colours_given_fore", "colours_given_back", "colours_given_border"}, 3,
+                                 true);
         case StmtKind::width: {
-            std::string columns = s.args[0] ? conv(*s.args[0], BasicType::long_) : "0";
-            std::string rows = s.args.size() > 1 && s.args[1] ? conv(*s.args[1], BasicType::long_) : "0";
-            std::string given = std::string(s.args[0] ? "width_given_columns" : "0") +
-                                (s.args.size() > 1 && s.args[1] ? " | width_given_rows" : "");
-            line("width_statement(0, " + columns + ", " + rows + ", 0, 0, " + given + ");");
+            // Device 2 is the printer, 0 the screen; the buffer's size (counted on the
+            // console only) is 0 when left out, which keeps the current one.
+            auto value = [&](size_t i) { return i < s.args.size() && s.args[i] ? conv(*s.args[i], BasicType::long_) : "0"; };
+            if (s.keyword == Keyword::lprint) {
+                line("width_statement(2, " + value(0) + ", 0, 0, 0, width_given_columns);");
+                return frame(s, false);
+            }
+            bool rows = s.args.size() > 1 && s.args[1];
+            std::string given = std::string(s.args[0] ? "width_given_columns" : "") + (s.args[0] && rows ? " | " : "") +
+                                (rows ? "width_given_rows" : "");
+            line("width_statement(0, " + value(0) + ", " + value(1) + ", " + value(2) + ", " + value(3) + ", " +
+                 (given.empty() ? "0" : given) + ");");
             return frame(s, false);
         }
         case StmtKind::beep: line("beep_statement();"); return frame(s, false);
@@ -877,11 +921,19 @@ struct Emitter {
         }
     }
 
-    void optional_call(const Stmt& s, const char* fn, std::vector<const char*> bits, size_t count) {
+    // A colour of COLOR as the runtime's int32_t: a 32-bit colour held in a NATURAL LONG,
+    // a HUGE or a floating value passes by its bits (colour_argument) instead of
+    // overflowing LONG.
+    std::string colour_long(const Expr& x) {
+        if (is_integer(x.type) && !is_unsigned(x.type) && type_bits(x.type) <= 32) return conv(x, BasicType::long_);
+        return "static_cast<int32_t>(colour_argument(" + conv(x, BasicType::huge) + "))";
+    }
+
+    void optional_call(const Stmt& s, const char* fn, std::vector<const char*> bits, size_t count, bool colours = false) {
         std::string args, given;
         for (size_t i = 0; i < count; ++i) {
             bool present = i < s.args.size() && s.args[i];
-            args += (present ? conv(*s.args[i], BasicType::long_) : "0") + ", ";
+            args += (present ? (colours ? colour_long(*s.args[i]) : conv(*s.args[i], BasicType::long_)) : "0") + ", ";
             if (present) given += std::string(given.empty() ? "" : " | ") + bits[i];
         }
         line(std::string(fn) + "(" + args + (given.empty() ? "0" : given) + ");");
@@ -891,6 +943,7 @@ struct Emitter {
     void print(const Stmt& s) {
         // PRINT # and WRITE belong to the files' area.
         if (!s.args.empty() || s.keyword == Keyword::write) return emit_file_print(*this, s);
+        if (s.keyword == Keyword::lprint) return lprint(s);
         if (s.using_format) return print_using(s);
         const auto& items = s.items;
         bool line_end = items.empty() || (items.back().kind != PrintItem::comma && items.back().kind != PrintItem::semicolon);
@@ -925,7 +978,34 @@ struct Emitter {
         frame(s, true);
     }
 
-    void print_using(const Stmt& s) {
+    // LPRINT: the items on the printer page, TAB and SPC measured there.
+    void lprint(const Stmt& s) {
+        const auto& items = s.items;
+        for (const PrintItem& item : items) {
+            switch (item.kind) {
+            case PrintItem::value: {
+                const Expr& e = *item.expr;
+                if (e.type == BasicType::string) line("lprint_value(" + expr(e) + ");");
+                else if (is_unsigned(e.type)) line("lprint_number(" + conv(e, BasicType::natural_huge) + ");");
+                else if (is_integer(e.type)) line("lprint_number(" + conv(e, BasicType::huge) + ");");
+                else line("lprint_number(" + expr(e) + ");");
+                break;
+            }
+            case PrintItem::tab: line("lprint_tab(" + conv(*item.expr, BasicType::long_) + ");"); break;
+            case PrintItem::spc: line("lprint_spaces(" + conv(*item.expr, BasicType::long_) + ");"); break;
+            case PrintItem::comma: line("lprint_next_zone();"); break;
+            case PrintItem::semicolon: break;
+            }
+        }
+        if (items.empty() || (items.back().kind != PrintItem::comma && items.back().kind != PrintItem::semicolon)) {
+            line("lprint_line_end();");
+        }
+        frame(s, true);
+    }
+
+    // Opens a block with the USING format `u` of PRINT USING or PRINT # USING and formats
+    // every item into it; whether the line ends after the statement.
+    bool using_items(const Stmt& s) {
         line("{");
         ++depth;
         line("UsingStatement u = using_start(" + expr(*s.using_format) + ");");
@@ -941,6 +1021,11 @@ struct Emitter {
             else value = expr(e);
             line("using_value(u, " + value + ");");
         }
+        return line_end;
+    }
+
+    void print_using(const Stmt& s) {
+        bool line_end = using_items(s);
         line(line_end ? "using_print(u);" : "using_print_without_line_end(u);");
         --depth;
         line("}");
@@ -1044,15 +1129,11 @@ struct Emitter {
                 const Branch& b = s.branches[i];
                 std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after, true);
                 line(std::string(i == 0 ? "if (" : "} else if (") + test + ") {");
-                ++depth;
-                block(b.body);
-                --depth;
+                nested(b.body);
             }
             if (s.has_else) {
                 line("} else {");
-                ++depth;
-                block(s.else_body);
-                --depth;
+                nested(s.else_body);
             }
             line("}");
             return;
@@ -1068,15 +1149,11 @@ struct Emitter {
             }
             std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after);
             line("if (" + test + ") {");
-            ++depth;
-            block(b.body);
-            --depth;
+            nested(b.body);
         }
         if (s.has_else) {
             line("} else {");
-            ++depth;
-            block(s.else_body);
-            --depth;
+            nested(s.else_body);
         }
         line("}");
         for (size_t i = 0; i < opened; ++i) {
@@ -1219,9 +1296,7 @@ struct Emitter {
                 }
             }
             first = false;
-            ++depth;
-            block(c.body);
-            --depth;
+            nested(c.body);
         }
         if (!first) line("}");
         for (size_t i = 0; i < opened; ++i) {

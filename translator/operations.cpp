@@ -8,6 +8,9 @@ namespace {
 // Every area's tables.
 const OperationArea* const areas[] = {
     &screen_operations,
+    &graphics_operations,
+    &display_operations,
+    &system_operations,
     &files_operations,
     &host_operations,
     &memory_operations,
@@ -48,9 +51,23 @@ const LibraryProcedure* find_library_procedure(const std::string& name_with_suff
     return nullptr;
 }
 
+const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix, bool function) {
+    std::string wanted = upper(name_with_suffix);
+    const LibraryProcedure* other = nullptr;
+    for (const OperationArea* a : areas) {
+        for (size_t i = 0; i < a->procedure_count; ++i) {
+            const LibraryProcedure& l = a->procedures[i];
+            if (wanted != l.name) continue;
+            if (l.function == function) return &l;
+            if (!other) other = &l;
+        }
+    }
+    return other;
+}
+
 namespace {
 
-bool is_slot(char c) { return c == 'n' || c == 's' || c == 'x' || c == 'v' || c == '$' || c == 'a'; }
+bool is_slot(char c) { return c == 'n' || c == 's' || c == 'x' || c == 'v' || c == '$' || c == 'a' || c == 'e'; }
 
 // The slot kinds of the pattern from p to end. Words (reserved or plain) are spelled in
 // capitals and may end with '$'; slots are lower case, or a '$' on its own.

@@ -9,13 +9,15 @@
 //     v  a variable, array element or field (something to store into)
 //     $  a string variable, array element or field
 //     a  a whole array, written name or name()
+//     e  a numeric array, or an element of one where its data starts: name, name() or
+//        name(subscripts)
 //     #  an optional '#' (before a file number)
 //     ( ) , - ; = *  that punctuation
 //     WORD   that reserved word       @WORD  that plain word ("B", "BF")
 //     [ ... ]  an optional part       { A | B | ... }  one of the parts
 //     [ ... ]...  an optional part that may be written again and again; it holds the
 //              pattern's last slots, and each repetition adds its slots to Stmt::args
-//   Every n, s, x, v, $ and a fills the next slot of Stmt::args (null when left out);
+//   Every n, s, x, v, $, a and e fills the next slot of Stmt::args (null when left out);
 //   every optional part and every choice takes the next bit of Stmt::flags, in the order
 //   they stand in the pattern, set when the part was written.
 // * Functions of the language family (POINT, EOF, PEEK, ...): reserved words with an
@@ -63,6 +65,9 @@ struct LibraryProcedure {
 const StatementForm* find_statement_form(Keyword k);
 const FunctionForm* find_function_form(Keyword k);
 const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix);
+// A name may stand for a SUB that sets something and a FUNCTION that reads it: the one of
+// the kind asked for, else the other.
+const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix, bool function);
 
 // The kinds of a pattern's slots, in order ('n', 's', 'x', 'v', '$', 'a').
 std::vector<char> pattern_slots(const char* pattern);
@@ -88,6 +93,9 @@ struct OperationArea {
     size_t procedure_count;
 };
 extern const OperationArea screen_operations;
+extern const OperationArea graphics_operations;
+extern const OperationArea display_operations;
+extern const OperationArea system_operations;
 extern const OperationArea files_operations;
 extern const OperationArea host_operations;
 extern const OperationArea memory_operations;
@@ -99,12 +107,17 @@ extern const OperationArea memory_operations;
 void emit_file_print(Emitter& e, const Stmt& s);
 void emit_file_input(Emitter& e, const Stmt& s);
 
-// GET and PUT are the files' area's statement forms, each a choice between the graphics
-// form (flag bit 0) and the file form (bit 1). The graphics forms' C++:
-//   GET [STEP] (x1, y1) - [STEP] (x2, y2), array
-//       slots 0-3 x1, y1, x2, y2; slot 4 the array; bit 2 the first STEP, bit 3 the second
-//   PUT [STEP] (x, y), array [, {PSET | PRESET | AND | OR | XOR}]
-//       slots 0-1 x, y; slot 2 the array; bit 2 STEP; bit 3 an action written, bits 4-8
-//       which one (PSET, PRESET, AND, OR, XOR)
+// Graphics GET and PUT share their keywords with the file statements' GET and PUT (record
+// I/O): the file statements' form of each keyword holds one of these pieces as an
+// alternative and, when it was the one written, calls the emit function below, which
+// finds its slots and bits wherever the piece stands in the form's pattern.
+//   GET [STEP] (x1, y1) - [STEP] (x2, y2), array [, fill]
+//   PUT [STEP] (x, y), array [, [PSET | PRESET | AND | OR | XOR] [, [transparent] [, PARTIAL]]]
+#define GRAPHICS_GET_PATTERN "[STEP] ( n , n ) - [STEP] ( n , n ) , e [, n]"
+#define GRAPHICS_PUT_PATTERN "[STEP] ( n , n ) , e [, [{PSET | PRESET | AND | OR | XOR}] [, [n] [, @PARTIAL]]]"
 void emit_graphics_get(Emitter& e, const Stmt& s);
 void emit_graphics_put(Emitter& e, const Stmt& s);
+
+// Why a reserved word of the language family is not translated, for its error message;
+// null for a word without a reason of its own ("not available in this version").
+const char* unavailable_reason(Keyword k);

@@ -224,11 +224,12 @@ struct Parser {
         case Keyword::mid_str: return mid_assignment();
         case Keyword::print: return print_statement();
         case Keyword::write: return write_statement();
+        case Keyword::lprint: return print_statement();
         case Keyword::input: return input_statement(false);
         case Keyword::line:
             if (at_keyword(Keyword::input, 1)) return input_statement(true);
             break;
-        case Keyword::cls: return optional_args(StmtKind::cls, 1);
+        case Keyword::cls: return optional_args(StmtKind::cls, 2);
         case Keyword::locate: return optional_args(StmtKind::locate, 5);
         case Keyword::color: return optional_args(StmtKind::color, 3);
         case Keyword::width: return width_statement();
@@ -240,7 +241,12 @@ struct Parser {
         case Keyword::randomize: return optional_args(StmtKind::randomize, 1);
         case Keyword::sleep: return optional_args(StmtKind::sleep, 1);
         case Keyword::caption: return one_arg(StmtKind::caption);
-        case Keyword::def: return def_statement();
+        case Keyword::def:
+            // DEF SEG is a statement of the runtime's; DEF FN the language's own.
+            if (at_keyword(Keyword::seg, 1)) {
+                if (const StatementForm* form = find_statement_form(Keyword::def)) return pattern_statement(*form);
+            }
+            return def_statement();
         case Keyword::goto_: return jump(StmtKind::goto_);
         case Keyword::gosub: return jump(StmtKind::gosub);
         case Keyword::return_: return return_statement();
@@ -286,6 +292,9 @@ struct Parser {
         }
         if (const StatementForm* form = find_statement_form(t.keyword)) return pattern_statement(*form);
         if (is_statement_keyword(t.keyword)) {
+            if (const char* why = unavailable_reason(t.keyword)) {
+                fail_at(t.at, std::string(keyword_text(t.keyword)) + " is not available: " + why);
+            }
             fail_at(t.at, std::string(keyword_text(t.keyword)) + " is not available in this version of the translator");
         }
         fail(t, "a statement");
@@ -302,7 +311,9 @@ struct Parser {
         size_t shift = 0;          // slots added by the repetitions of a repeated part so far
     };
 
-    static bool is_slot(char ch) { return ch == 'n' || ch == 's' || ch == 'x' || ch == 'v' || ch == '$' || ch == 'a'; }
+    static bool is_slot(char ch) {
+        return ch == 'n' || ch == 's' || ch == 'x' || ch == 'v' || ch == '$' || ch == 'a' || ch == 'e';
+    }
 
     // The end of the pattern's element at p; a repeated part ends after its "...".
     static const char* element_end(const char* p) {
@@ -429,6 +440,10 @@ struct Parser {
             c.stmt->args[static_cast<size_t>(c.slot_at[offset]) + c.shift] = std::move(a);
             return true;
         }
+        case 'e':
+            if (!at(TokenKind::identifier)) return missing("an array");
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset]) + c.shift] = variable_reference();
+            return true;
         case '#':
             accept(TokenKind::hash);
             return true;
@@ -538,8 +553,17 @@ struct Parser {
         return s;
     }
 
+    // WIDTH [columns] [, [rows] [, [buffer columns] [, buffer rows]]] for the screen (the
+    // buffer's size counts on the console), or WIDTH LPRINT columns (keyword lprint).
     StmtPtr width_statement() {
-        auto s = optional_args(StmtKind::width, 2);
+        if (at_keyword(Keyword::lprint, 1)) {
+            auto s = new_stmt(StmtKind::width, take());
+            take();
+            s->keyword = Keyword::lprint;
+            s->args.push_back(expression());
+            return s;
+        }
+        auto s = optional_args(StmtKind::width, 4);
         if (s->args.empty()) fail(peek(), "the number of columns");
         return s;
     }
@@ -694,9 +718,15 @@ struct Parser {
         expect(TokenKind::comma, "','");
     }
 
+    // PRINT [#number,], or LPRINT (keyword lprint), which prints on the printer page.
     StmtPtr print_statement() {
-        auto s = new_stmt(StmtKind::print, take());
-        file_number(*s, true);
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::print, first);
+        s->keyword = first.keyword;
+        if (s->keyword == Keyword::print) file_number(*s, true);
+        if (s->keyword == Keyword::lprint && at_keyword(Keyword::using_)) {
+            fail_at(peek().at, "LPRINT USING is not available in this version of the translator");
+        }
         if (accept_keyword(Keyword::using_)) {
             s->using_format = expression();
             expect(TokenKind::semicolon, "';' after the USING format");
@@ -1528,8 +1558,11 @@ struct Parser {
             expect(TokenKind::right_paren, "')'");
             return event_state(std::move(s));
         }
-        if (at_keyword(Keyword::on) || at_keyword(Keyword::off)) {
-            fail_at(first.at, "KEY ON and KEY OFF are not available in this version of the translator");
+        // The line of function-key labels is not part of this runtime's screen.
+        if (at_keyword(Keyword::on) || at_keyword(Keyword::off) ||
+            (at(TokenKind::identifier) && !peek().suffix && upper(peek().text) == "LIST" &&
+             (at(TokenKind::colon, 1) || at(TokenKind::end_of_line, 1) || at(TokenKind::end_of_file, 1)))) {
+            fail_at(first.at, "KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of function-key labels");
         }
         auto s = new_stmt(StmtKind::key_text, first);
         s->args.push_back(expression());
@@ -1550,46 +1583,22 @@ struct Parser {
 
     ExprPtr expression() { return imp_level(); }
 
-    ExprPtr imp_level() {
-        ExprPtr left = eqv_level();
-        while (at_keyword(Keyword::imp)) {
+    // A left-associative level of operators written as a reserved word: each operand is
+    // the next level's.
+    ExprPtr word_level(Keyword word, Operator op, ExprPtr (Parser::*next)()) {
+        ExprPtr left = (this->*next)();
+        while (at_keyword(word)) {
             SourcePosition at = take().at;
-            left = binary(Operator::imp, std::move(left), eqv_level(), at);
+            left = binary(op, std::move(left), (this->*next)(), at);
         }
         return left;
     }
-    ExprPtr eqv_level() {
-        ExprPtr left = xor_level();
-        while (at_keyword(Keyword::eqv)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::eqv, std::move(left), xor_level(), at);
-        }
-        return left;
-    }
-    ExprPtr xor_level() {
-        ExprPtr left = or_level();
-        while (at_keyword(Keyword::xor_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::xor_, std::move(left), or_level(), at);
-        }
-        return left;
-    }
-    ExprPtr or_level() {
-        ExprPtr left = and_level();
-        while (at_keyword(Keyword::or_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::or_, std::move(left), and_level(), at);
-        }
-        return left;
-    }
-    ExprPtr and_level() {
-        ExprPtr left = not_level();
-        while (at_keyword(Keyword::and_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::and_, std::move(left), not_level(), at);
-        }
-        return left;
-    }
+
+    ExprPtr imp_level() { return word_level(Keyword::imp, Operator::imp, &Parser::eqv_level); }
+    ExprPtr eqv_level() { return word_level(Keyword::eqv, Operator::eqv, &Parser::xor_level); }
+    ExprPtr xor_level() { return word_level(Keyword::xor_, Operator::xor_, &Parser::or_level); }
+    ExprPtr or_level() { return word_level(Keyword::or_, Operator::or_, &Parser::and_level); }
+    ExprPtr and_level() { return word_level(Keyword::and_, Operator::and_, &Parser::not_level); }
     ExprPtr not_level() {
         if (at_keyword(Keyword::not_)) {
             SourcePosition at = take().at;
@@ -1626,14 +1635,7 @@ struct Parser {
         }
         return left;
     }
-    ExprPtr modulo_level() {
-        ExprPtr left = int_divide_level();
-        while (at_keyword(Keyword::mod)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::modulo, std::move(left), int_divide_level(), at);
-        }
-        return left;
-    }
+    ExprPtr modulo_level() { return word_level(Keyword::mod, Operator::modulo, &Parser::int_divide_level); }
     ExprPtr int_divide_level() {
         ExprPtr left = multiply_level();
         while (at(TokenKind::backslash)) {
@@ -1755,7 +1757,7 @@ bool Parser::is_function_keyword(Keyword k) {
     case Keyword::cint: case Keyword::clng: case Keyword::command_str: case Keyword::cos: case Keyword::csng:
     case Keyword::csrlin: case Keyword::cvd: case Keyword::cvdmbf: case Keyword::cvi: case Keyword::cvl:
     case Keyword::cvs: case Keyword::cvsmbf: case Keyword::date_str: case Keyword::environ_str: case Keyword::eof:
-    case Keyword::erl: case Keyword::err: case Keyword::exp: case Keyword::fix: case Keyword::freefile:
+    case Keyword::erl: case Keyword::err: case Keyword::exp: case Keyword::fix: case Keyword::fre: case Keyword::freefile:
     case Keyword::hex_str: case Keyword::inkey_str: case Keyword::inp: case Keyword::input_str: case Keyword::instr:
     case Keyword::int_: case Keyword::lbound: case Keyword::lcase_str: case Keyword::left_str: case Keyword::len:
     case Keyword::loc: case Keyword::lof: case Keyword::log: case Keyword::ltrim_str: case Keyword::mid_str:
@@ -1764,7 +1766,8 @@ bool Parser::is_function_keyword(Keyword k) {
     case Keyword::point: case Keyword::pos: case Keyword::right_str: case Keyword::rnd: case Keyword::rtrim_str:
     case Keyword::screen: case Keyword::sgn: case Keyword::sin: case Keyword::space_str: case Keyword::sqr:
     case Keyword::str_str: case Keyword::string_str: case Keyword::tan: case Keyword::time_str:
-    case Keyword::timer: case Keyword::ubound: case Keyword::ucase_str: case Keyword::val: return true;
+    case Keyword::timer: case Keyword::ubound: case Keyword::ucase_str: case Keyword::val: case Keyword::varptr:
+    case Keyword::varseg: case Keyword::sadd: return true;
     default: return false;
     }
 }

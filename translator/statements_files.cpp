@@ -124,21 +124,20 @@ void emit_file_transfer(Emitter& e, const Stmt& s, bool put, size_t first_slot) 
     e.frame(s, true);
 }
 
-// GET {graphics form | #number [, [record] [, variable]]}: the graphics form's slots are
-// 0-4, the file form's 5-7.
-constexpr const char* get_pattern = "{[STEP] ( n , n ) - [STEP] ( n , n ) , a | # n [, [n] [, v]]}";
+// GET {graphics form | #number [, [record] [, variable]]}: the graphics form's six slots
+// come first, the file form's three after them.
+constexpr const char* get_pattern = "{" GRAPHICS_GET_PATTERN " | # n [, [n] [, v]]}";
 void emit_get(Emitter& e, const Stmt& s) {
     if (bit(s, 0)) return emit_graphics_get(e, s);
-    emit_file_transfer(e, s, false, 5);
+    emit_file_transfer(e, s, false, 6);
 }
 
-// PUT {graphics form | #number [, [record] [, variable]]}: the graphics form's slots are
-// 0-2, the file form's 3-5.
-constexpr const char* put_pattern =
-    "{[STEP] ( n , n ) , a [, {PSET | PRESET | AND | OR | XOR}] | # n [, [n] [, v]]}";
+// PUT {graphics form | #number [, [record] [, variable]]}: the graphics form's four slots
+// come first, the file form's three after them.
+constexpr const char* put_pattern = "{" GRAPHICS_PUT_PATTERN " | # n [, [n] [, v]]}";
 void emit_put(Emitter& e, const Stmt& s) {
     if (bit(s, 0)) return emit_graphics_put(e, s);
-    emit_file_transfer(e, s, true, 3);
+    emit_file_transfer(e, s, true, 4);
 }
 
 // ------------------------------------------------------------------ FIELD, LSET, RSET
@@ -280,8 +279,6 @@ const LibraryProcedure procedures[] = {
      }},
     {"FOLDERPATH$", true, T::string, 1, 1, {A::string},
      [](Emitter& e, const std::vector<ExprPtr>& a) { return string_call(e, "special_folder", a); }},
-    {"FOLDERCURRENT$", true, T::string, 0, 0, {},
-     [](Emitter&, const std::vector<ExprPtr>&) -> std::string { return "folder_current()"; }},
     {"FILEMATCH", true, T::integer, 2, 2, {A::string, A::string},
      [](Emitter& e, const std::vector<ExprPtr>& a) {
          return "static_cast<int16_t>(" + string_call(e, "file_name_matches", a) + ")";
@@ -316,21 +313,7 @@ void emit_write(Emitter& e, const Stmt& s) {
 }
 
 void emit_file_print_using(Emitter& e, const Stmt& s, const std::string& number) {
-    e.line("{");
-    ++e.depth;
-    e.line("UsingStatement u = using_start(" + e.expr(*s.using_format) + ");");
-    bool line_end = true;
-    for (const PrintItem& item : s.items) {
-        line_end = item.kind != PrintItem::comma && item.kind != PrintItem::semicolon;
-        if (item.kind != PrintItem::value) continue;
-        const Expr& x = *item.expr;
-        std::string value;
-        if (x.type == BasicType::string) value = e.expr(x);
-        else if (is_unsigned(x.type)) value = e.conv(x, BasicType::natural_huge);
-        else if (is_integer(x.type)) value = e.conv(x, BasicType::huge);
-        else value = e.expr(x);
-        e.line("using_value(u, " + value + ");");
-    }
+    bool line_end = e.using_items(s);
     e.line("file_print(" + number + ", u.output, 0, 0, " + (line_end ? "1" : "0") + ");");
     e.line("string_free(u.output);");
     --e.depth;

@@ -1,5 +1,5 @@
 // The host around the program: ENVIRON, SHELL, CHAIN and CLEAR, and this project's own
-// procedures for the environment, the clipboard, the console, the window's visibility,
+// procedures for the environment, the clipboard, the console, the window's close requests,
 // network connections and the debugging value box.
 
 #include "translator/emitter_internal.h"
@@ -76,12 +76,6 @@ const LibraryProcedure procedures[] = {
     {"CONSOLECAPTION", false, T::none, 1, 1, {A::string},
      [](Emitter& e, Args a) { return "console_title(" + e.expr(*a[0]) + ")"; }},
     // The program's window.
-    {"WINDOWSHOW", false, T::none, 0, 0, {},
-     [](Emitter&, Args) -> std::string { return "window_show()"; }},
-    {"WINDOWHIDE", false, T::none, 0, 0, {},
-     [](Emitter&, Args) -> std::string { return "window_hide()"; }},
-    {"WINDOWHIDDEN", true, T::integer, 0, 0, {},
-     [](Emitter&, Args) { return truth("window_hidden()"); }},
     {"WINDOWCLOSEREQUESTS", true, T::long_, 0, 0, {},
      [](Emitter&, Args) -> std::string { return "close_request_query()"; }},
     // Network connections (none is ever made: this system carries no transport).
@@ -95,6 +89,8 @@ const LibraryProcedure procedures[] = {
      [](Emitter& e, Args a) { return "net_address(" + number(e, a, 0) + ")"; }},
     {"NETWORKCONNECTED", true, T::integer, 1, 1, {A::number},
      [](Emitter& e, Args a) { return truth("net_connected(" + number(e, a, 0) + ")"); }},
+    {"NETWORKPUBLICADDRESS$", true, T::string, 0, 0, {},
+     [](Emitter&, Args) -> std::string { return "network_public_address()"; }},
     {"NETWORKCLOSE", false, T::none, 1, 1, {A::number},
      [](Emitter& e, Args a) { return "net_close(" + number(e, a, 0) + ")"; }},
     // Debugging.

@@ -110,7 +110,7 @@ struct TreePrinter {
         case StmtKind::mid_assign:
             return line(depth, "MID$ " + print_expr(*s.target) + " " + list(s.args) + " = " + print_expr(*s.value));
         case StmtKind::print: {
-            std::string text = s.keyword == Keyword::write ? "WRITE" : "PRINT";
+            std::string text = s.keyword == Keyword::write ? "WRITE" : s.keyword == Keyword::lprint ? "LPRINT" : "PRINT";
             if (!s.args.empty()) text += " #" + print_expr(*s.args[0]) + ",";
             if (s.using_format) text += " USING " + print_expr(*s.using_format) + ";";
             for (const PrintItem& item : s.items) {
@@ -135,7 +135,8 @@ struct TreePrinter {
         case StmtKind::cls: return line(depth, "CLS " + list(s.args));
         case StmtKind::locate: return line(depth, "LOCATE " + list(s.args));
         case StmtKind::color: return line(depth, "COLOR " + list(s.args));
-        case StmtKind::width: return line(depth, "WIDTH " + list(s.args));
+        case StmtKind::width:
+            return line(depth, std::string(s.keyword == Keyword::lprint ? "WIDTH LPRINT " : "WIDTH ") + list(s.args));
         case StmtKind::beep: return line(depth, "BEEP");
         case StmtKind::swap: return line(depth, "SWAP " + list(s.targets));
         case StmtKind::data: return line(depth, "DATA " + s.text);

@@ -68,10 +68,6 @@ BasicString* file_spaces(int32_t number, int32_t count) { return measured_for_fi
 
 void screen_write_item(const BasicString* text, bool quoted, bool last) {
     if (error_pending()) return;
-    std::string item;
-    if (quoted) item += '"';
-    if (text && text->length > 0) item.append(reinterpret_cast<const char*>(text->chars), static_cast<size_t>(text->length));
-    if (quoted) item += '"';
-    if (!last) item += ',';
+    std::string item = write_item_text(text, quoted, last);
     print_bytes(reinterpret_cast<const uint8_t*>(item.data()), static_cast<int32_t>(item.size()), last ? 1 : 0);
 }

@@ -12,6 +12,7 @@
 #include "runtime/files/directory_listing.h"
 #include "runtime/files/files.h"
 #include "runtime/files/host_queries.h"
+#include "runtime/files/network.h"
 #include "runtime/files/screen_state.h"
 #include "runtime/platform/files.h"
 #include "runtime/platform/folders.h"
@@ -143,16 +144,6 @@ bool chain_statement(const BasicString* program) {
     return true;
 }
 
-BasicString* folder_current() {
-    std::string folder;
-    if (error_pending()) return string_new(0, true);
-    if (!platform_current_directory(folder)) {
-        raise_error(ErrorCode::path_not_found);
-        return string_new(0, true);
-    }
-    return string_from_host(folder);
-}
-
 int32_t file_name_matches(const BasicString* pattern, const BasicString* name) {
     if (error_pending()) return 0;
     std::string_view p(reinterpret_cast<const char*>(pattern->chars), static_cast<size_t>(pattern->length));
@@ -163,4 +154,9 @@ int32_t file_name_matches(const BasicString* pattern, const BasicString* name) {
 BasicString* file_short_path(const BasicString* path) {
     if (error_pending()) return string_new(0, true);
     return string_from_host(dos_path(host_path(path)));
+}
+
+BasicString* network_public_address() {
+    if (error_pending()) return string_new(0, true);
+    return string_from_host(public_address());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The statements and functions of translated programs that reach the host beyond the
-// runtime's own services: SHELL and CHAIN, which start other programs, and the current
-// folder, file-name matching and short paths as strings of the program.
+// runtime's own services: SHELL and CHAIN, which start other programs, and file-name
+// matching and short paths as strings of the program.
 
 #include <cstdint>
 
@@ -26,11 +26,12 @@ void shell_statement(const BasicString* command, bool command_given);
 // is not found, 70 when it may not be run, 5 otherwise (the hand-over file is deleted).
 bool chain_statement(const BasicString* program);
 
-// The current folder, as a temporary string; error 76 when it cannot be read.
-BasicString* folder_current();
 // -1 when a name matches a pattern with "*" and "?" as the directory listing matches
 // names, else 0.
 int32_t file_name_matches(const BasicString* pattern, const BasicString* name);
 // The eight-plus-three form of a path, each part upper-cased, as the directory listing
 // shows folders.
 BasicString* file_short_path(const BasicString* path);
+// The program's address as the outside world sees it, as a temporary string ("" when it
+// cannot be asked).
+BasicString* network_public_address();

@@ -44,6 +44,24 @@ TEST(TranslationErrors, EveryKind) {
         {"OPTION BASE 2", "1:13 expected 0 or 1 after OPTION BASE, found number 2\n"},
         {"DEFINT Z-A", "1:1 the letter range goes backwards\n"},
         {"DEF sq(x) = x", "1:5 expected a function name beginning with FN, found 'sq'\n"},
+        {"x = FRE(0)", "1:5 FRE is not available: the string store grows as the program needs it, so there is no free space "
+                       "to report\n"},
+        {"x = SADD(a$) + VARPTR(b)",
+         "1:5 SADD is not available: variables do not live in the emulated PC memory; PEEK and POKE reach that memory, a "
+         "routine of CALL ABSOLUTE takes its arguments' values\n1:16 VARPTR is not available: variables do not live in "
+         "the emulated PC memory; PEEK and POKE reach that memory, a routine of CALL ABSOLUTE takes its arguments' "
+         "values\n"},
+        {"KEY ON: KEY LIST", "1:1 KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of function-key "
+                             "labels\n1:9 KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of "
+                             "function-key labels\n"},
+        // The system's statements and procedures.
+        {"POKE 1", "1:7 expected ',', found end of line\n"},
+        {"DEF SEG 5", "1:9 expected end of statement, found number 5\n"},
+        {"OUT 1, \"x\": x = PEEK(\"a\")", "1:8 type mismatch: the argument must be a number, not a string\n"
+                                        "1:22 type mismatch: the argument must be a number, not a string\n"},
+        {"CALL ABSOLUTE", "1:6 ABSOLUTE takes 1 to 8 arguments, not 0\n"},
+        {"x = TIMER(1, 2): x = KEYEVENT(1)", "1:5 TIMER takes 0 to 1 arguments, not 2\n1:22 KEYEVENT takes 0 arguments, not 1\n"},
+        {"x$ = STRINGTRIM$(5)", "1:18 type mismatch: the argument must be a string, not a number\n"},
         // Blocks.
         {"FOR i = 1 TO 3\nPRINT i", "1:1 FOR without NEXT\n"},
         {"NEXT", "1:1 NEXT without FOR\n"},
@@ -146,6 +164,33 @@ TEST(TranslationErrors, EveryKind) {
         {"ON ERROR GOTO nowhere", "1:15 label nowhere is not defined\n"},
         {"SUB s\nON TIMER(1) GOSUB t\nEND SUB\nt: RETURN", "2:1 ON ... GOSUB must stand in the module, outside procedures\n"},
         {"DIM a(3)\nOPTION BASE 1", "2:1 OPTION BASE must come before the first array\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
+}
+
+// The screen, drawing and display statements and procedures used wrongly.
+TEST(TranslationErrors, ScreenGraphicsAndDisplay) {
+    const Case cases[] = {
+        {"CIRCLE (1, 2)", "1:14 expected ',', found end of line\n"},
+        {"LINE (0, 0)-(1, 1), , X", "1:23 expected end of statement, found 'X'\n"},
+        {"PSET 1, 2", "1:6 expected '(', found number 1\n"},
+        {"PAINT (1, 1), 2, \"b\"", "1:18 type mismatch: the argument must be a number, not a string\n"},
+        {"DRAW 5", "1:6 type mismatch: the argument must be a string, not a number\n"},
+        {"VIEW (0, 0)-(9, 9), 1, 2, 3", "1:25 expected end of statement, found ','\n"},
+        {"DIM s$(10): GET (0, 0)-(9, 9), s$", "1:32 GET needs an array of numbers: s$ is not one\n"},
+        {"GET (0, 0)-(9, 9), nothing", "1:20 GET needs an array: nothing is not one\n"},
+        {"PUT (0, 0), 5", "1:13 expected an array, found number 5\n"},
+        {"DIM a(5): PUT (0, 0), a, 1", "1:26 expected end of statement, found number 1\n"},
+        {"x = POINT(1, 2, 3)", "1:5 POINT takes 1 to 2 arguments, not 3\n"},
+        {"x = PMAP(1)", "1:5 PMAP takes 2 arguments, not 1\n"},
+        {"x = SCREEN(1)", "1:5 SCREEN takes 2 to 3 arguments, not 1\n"},
+        {"x = IMAGENEW(1)", "1:5 IMAGENEW takes 2 to 3 arguments, not 1\n"},
+        {"IMAGEDESTINATION", "1:1 IMAGEDESTINATION takes 1 argument, not 0\n"},
+        {"IMAGEWIDTH", "1:1 IMAGEWIDTH gives a value; use it in an expression\n"},
+        {"x = COLOURRGB(1, 2, \"3\")", "1:21 type mismatch: the argument must be a number, not a string\n"},
+        {"POINTERSHOW 5", "1:13 type mismatch: the argument must be a string, not a number\n"},
+        {"LPRINT USING \"#\"; 1", "1:8 LPRINT USING is not available in this version of the translator\n"},
+        {"CLS 1, 2, 3", "1:11 expected end of statement, found number 3\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
 }

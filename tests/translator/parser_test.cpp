@@ -70,10 +70,10 @@ TEST(Parser, PatternStatements) {
         {"OPEN \"O\", #2, \"x.txt\", 20", "OPEN \"O\" 2 \"x.txt\" 20 _ _ flags 5\n"},
         {"CLOSE #1, 2, #3: CLOSE", "CLOSE 1 2 3 flags 3\nCLOSE _ _ flags 0\n"},
         {"FIELD #1, 4 AS a$, 6 AS b$, 2 AS c$", "FIELD 1 4 a$ 6 b$ 2 c$ flags 1\n"},
-        {"GET #1, , rec", "GET _ _ _ _ _ 1 _ rec flags 82\n"},
-        {"GET STEP(1, 2)-(3, 4), pic", "GET 1 2 3 4 pic() _ _ _ flags 5\n"},
-        {"PUT (5, 6), pic, XOR", "PUT 5 6 pic() _ _ _ flags 265\n"},
-        {"PUT #2, 3", "PUT _ _ _ 2 3 _ flags 1538\n"},
+        {"GET #1, , rec", "GET _ _ _ _ _ _ 1 _ rec flags 162\n"},
+        {"GET STEP(1, 2)-(3, 4), pic", "GET 1 2 3 4 pic _ _ _ _ flags 5\n"},
+        {"PUT (5, 6), pic, XOR", "PUT 5 6 pic _ _ _ _ flags 537\n"},
+        {"PUT #2, 3", "PUT _ _ _ _ 2 3 _ flags 24578\n"},
         {"LOCK #1, TO 5", "LOCK 1 _ 5 flags 5\n"},
         {"LSET a$ = \"x\"", "LSET a$ \"x\" flags 0\n"},
         {"PRINT #1, \"a\"; x: PRINT #1, USING \"##\"; 5", "PRINT #1, \"a\" ; x\nPRINT #1, USING \"##\"; 5\n"},
@@ -112,6 +112,47 @@ TEST(Parser, Blocks) {
          "ON ERROR GOTO h\nON ERROR GOTO 0\nRESUME NEXT\nRESUME\nRESUME h\nERROR 5\n"},
         {"ON TIMER(2) GOSUB t: TIMER ON: ON KEY(3) GOSUB k: KEY(3) STOP: KEY 3, \"x\"",
          "ON TIMER(2) GOSUB t\nTIMER ON\nON KEY(3) GOSUB k\nKEY(3) STOP\nKEY 3 \"x\"\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
+// The drawing statements' patterns: their slots (left-out ones "_") and the bits of the
+// optional parts and choices written, in pattern order. GET and PUT are the first choice
+// of the file statements' forms: their slots and bits come after that choice's two bits.
+TEST(Parser, GraphicsStatements) {
+    const Case cases[] = {
+        {"PSET STEP(1, 2), 3: PRESET (1, 2)", "PSET 1 2 3 flags 3\nPRESET 1 2 _ flags 0\n"},
+        {"LINE -(5, 6), , B", "LINE _ _ 5 6 _ _ flags 360\n"},
+        {"LINE STEP(1, 2)-STEP(3, 4), 15, BF, &HF0F0", "LINE 1 2 3 4 15 &HF0F0 flags 767\n"},
+        {"LINE (1, 2)-(3, 4), b", "LINE 1 2 3 4 b _ flags 25\n"},
+        {"CIRCLE (1, 2), 3, , , , .5", "CIRCLE 1 2 3 _ _ _ .5 flags 170\n"},
+        {"PAINT (1, 2), t$, 4, b$", "PAINT 1 2 t$ 4 b$ flags 62\n"},
+        {"DRAW \"U10\"", "DRAW \"U10\" flags 0\n"},
+        {"VIEW PRINT 2 TO 20: VIEW PRINT", "VIEW 2 20 _ _ _ _ _ _ flags 5\nVIEW _ _ _ _ _ _ _ _ flags 1\n"},
+        {"VIEW SCREEN (1, 2)-(3, 4), , 7: VIEW", "VIEW _ _ 1 2 3 4 _ 7 flags 186\nVIEW _ _ _ _ _ _ _ _ flags 2\n"},
+        {"WINDOW SCREEN (0, 0)-(1, 1): WINDOW", "WINDOW 0 0 1 1 flags 3\nWINDOW _ _ _ _ flags 0\n"},
+        {"PALETTE 1, 2: PALETTE", "PALETTE 1 2 flags 1\nPALETTE _ _ flags 0\n"},
+        {"GET (0, 0)-STEP(9, 9), a%(5), 3", "GET 0 0 9 9 a%(5) 3 _ _ _ flags 25\n"},
+        {"PUT (1, 2), s, PRESET, , PARTIAL: PUT STEP(1, 2), s()", "PUT 1 2 s _ _ _ _ flags 5209\nPUT 1 2 s() _ _ _ _ flags 5\n"},
+        {"LPRINT \"a\"; 1, TAB(5)", "LPRINT \"a\" ; 1 , TAB(5)\n"},
+        {"WIDTH LPRINT 60: WIDTH 80, , 120", "WIDTH LPRINT 60\nWIDTH 80 _ 120\n"},
+        {"CLS , 4", "CLS _ 4\n"},
+        {"x = POINT(1, 2) + PMAP(3, 0) + SCREEN(1, 1, 1) + LPOS(0)",
+         "LET x (+ (+ (+ POINT(1 2) PMAP(3 0)) SCREEN(1 1 1)) LPOS(0))\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
+// Statements of the runtime read by their patterns: the arguments in their slots (a
+// left-out one as _) and the bits of the optional parts that were written.
+TEST(Parser, SystemStatements) {
+    const Case cases[] = {
+        {"DEF SEG = &H7000: DEF SEG", "DEF &H7000 flags 1\nDEF _ flags 0\n"},
+        {"POKE i, PEEK(i) + 1", "POKE i (+ PEEK(i) 1) flags 0\n"},
+        {"OUT &H3C8, 0: x = INP(&H3C9)", "OUT &H3C8 0 flags 0\nLET x INP(&H3C9)\n"},
+        {"WAIT &H3DA, 8: WAIT p, 1, 1", "WAIT &H3DA 8 _ flags 0\nWAIT p 1 1 flags 1\n"},
+        {"CALL ABSOLUTE(a%, 0): ABSOLUTE 0", "CALL ABSOLUTE a% 0\nCALL ABSOLUTE 0\n"},
+        {"DEF FNsq(x) = x * x", "DEF FNsq(x) = (* x x)\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
 }

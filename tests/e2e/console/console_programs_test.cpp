@@ -1,7 +1,7 @@
 // Whole BASIC programs in console mode: each program of the tables beside this file is
 // translated by varno into one executable (console_programs), started without a display
 // with its input on standard input, and must write exactly its output and error and end
-// with its exit code.
+// with its exit code, and leave the files its table names with exactly their contents.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -110,6 +110,13 @@ TEST_P(ConsoleProgram, PrintsItsTranscript) {
     EXPECT_EQ(r.output, c.output) << where;
     EXPECT_EQ(r.error, c.error) << where;
     EXPECT_EQ(r.exit_code, c.exit_code) << where;
+    for (const auto& [name, lines] : c.files) {
+        std::string expected;
+        for (char ch : lines) expected += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        std::string path = testing::TempDir() + "console_" + c.name + "/work/" + name;
+        EXPECT_TRUE(std::filesystem::exists(path)) << where << ": no file " << name;
+        EXPECT_EQ(read_all(path), expected) << where << ": the file " << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ConsoleProgram, testing::ValuesIn(all_cases()),
