@@ -153,7 +153,12 @@ int32_t file_name_matches(const BasicString* pattern, const BasicString* name) {
 
 BasicString* file_short_path(const BasicString* path) {
     if (error_pending()) return string_new(0, true);
-    return string_from_host(dos_path(host_path(path)));
+    std::string host = host_path(path);
+    // The short form is made folder by folder from the root: a relative path starts at
+    // the current folder.
+    std::string folder;
+    if (!host.empty() && host[0] != '/' && platform_current_directory(folder)) host = folder + "/" + host;
+    return string_from_host(dos_path(host));
 }
 
 BasicString* network_public_address() {

@@ -29,8 +29,8 @@ bool chain_statement(const BasicString* program);
 // -1 when a name matches a pattern with "*" and "?" as the directory listing matches
 // names, else 0.
 int32_t file_name_matches(const BasicString* pattern, const BasicString* name);
-// The eight-plus-three form of a path, each part upper-cased, as the directory listing
-// shows folders.
+// The eight-plus-three form of a path from the root (a relative path from the current
+// folder), each part upper-cased, as the directory listing shows folders.
 BasicString* file_short_path(const BasicString* path);
 // The program's address as the outside world sees it, as a temporary string ("" when it
 // cannot be asked).
