@@ -145,7 +145,8 @@ void emit_put(Emitter& e, const Stmt& s) {
 // FIELD [#]number, width AS variable$ [, width AS variable$] ...
 void emit_field(Emitter& e, const Stmt& s) {
     e.line("field_begin(" + number_code(e, s.args[0]) + ");");
-    for (size_t i = 1; i + 1 < s.args.size(); i += 2) {
+    // The repeated part's slots stay empty when the statement names one field only.
+    for (size_t i = 1; i + 1 < s.args.size() && s.args[i]; i += 2) {
         e.line("field_item(" + e.conv(*s.args[i], BasicType::huge) + ", " + e.target(*s.args[i + 1]) + ");");
     }
     e.frame(s, true);

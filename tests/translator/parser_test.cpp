@@ -70,6 +70,7 @@ TEST(Parser, PatternStatements) {
         {"OPEN \"O\", #2, \"x.txt\", 20", "OPEN \"O\" 2 \"x.txt\" 20 _ _ flags 5\n"},
         {"CLOSE #1, 2, #3: CLOSE", "CLOSE 1 2 3 flags 3\nCLOSE _ _ flags 0\n"},
         {"FIELD #1, 4 AS a$, 6 AS b$, 2 AS c$", "FIELD 1 4 a$ 6 b$ 2 c$ flags 1\n"},
+        {"FIELD #1, 4 AS a$", "FIELD 1 4 a$ _ _ flags 0\n"},
         {"GET #1, , rec", "GET _ _ _ _ _ _ 1 _ rec flags 162\n"},
         {"GET STEP(1, 2)-(3, 4), pic", "GET 1 2 3 4 pic _ _ _ _ flags 5\n"},
         {"PUT (5, 6), pic, XOR", "PUT 5 6 pic _ _ _ _ flags 537\n"},
