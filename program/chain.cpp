@@ -10,6 +10,7 @@
 #include "program/frame.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/core/process.h"
 #include "runtime/files/files.h"
 #include "runtime/files/screen_state.h"
 #include "runtime/lifecycle/startup.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr char chain_tag[] = "(unique-tag:=/@*$+-)";
 constexpr size_t suffix_length = 32;
 
 // The hand-over file's name from the suffix, or "" when the command line has none. The
@@ -28,7 +28,7 @@ constexpr size_t suffix_length = 32;
 std::string handover_name(const std::string& command) {
     size_t n = command.size();
     if (n < suffix_length || command.compare(n - 4, 4, ".tmp") != 0) return "";
-    std::string expected = std::string(chain_tag) + "chain";
+    std::string expected = std::string(handover_tag) + "chain";
     if (command.compare(n - suffix_length, expected.size(), expected) != 0) return "";
     std::string name = command.substr(n - 12);
     for (size_t i = 5; i < 8; ++i) {
@@ -64,8 +64,10 @@ void chain_handover_check() {
     std::vector<uint8_t> bytes = read_whole_file(number);
     HandOver handover;
     bool usable = !error_pending() && handover_split(bytes.data(), bytes.size(), handover);
-    // The screen first: a file that is not a whole hand-over leaves a clean start.
-    if (usable) usable = screen_state_restore(handover.screen, handover.screen_size);
+    // The screen first: a file that is not a whole hand-over leaves a clean start. A
+    // console program's screen is its terminal, which it shares with the program before
+    // it already: it takes over the folder alone.
+    if (usable && !console_program()) usable = screen_state_restore(handover.screen, handover.screen_size);
     file_close(number, true);
     if (!error_pending()) delete_files_named(name);
     if (usable && !handover.folder.empty()) platform_change_directory(handover.folder);

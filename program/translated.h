@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -19,7 +20,13 @@
 #include "runtime/display/renderer.h"
 #include "runtime/display/window_size.h"
 #include "runtime/display/window_title.h"
+#include "runtime/files/clipboard.h"
+#include "runtime/files/directory_listing.h"
+#include "runtime/files/file_input.h"
+#include "runtime/files/files.h"
+#include "runtime/files/folders.h"
 #include "runtime/files/host_queries.h"
+#include "runtime/files/network.h"
 #include "runtime/graphics/draw_string.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/graphics/graphics_array.h"
@@ -32,9 +39,12 @@
 #include "runtime/language/basic_io.h"
 #include "runtime/language/control.h"
 #include "runtime/language/events.h"
+#include "runtime/language/file_statements.h"
 #include "runtime/language/graphics.h"
+#include "runtime/language/host_statements.h"
 #include "runtime/language/line_printer.h"
 #include "runtime/language/lock_keys.h"
+#include "runtime/language/memory_handles.h"
 #include "runtime/language/traps.h"
 #include "runtime/legacy/legacy.h"
 #include "runtime/lifecycle/program_end.h"

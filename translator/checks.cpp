@@ -998,6 +998,7 @@ struct Checker {
             string(*s.value, "the value");
             return;
         case StmtKind::print:
+            for (ExprPtr& a : s.args) numeric(*a, "the file number");
             if (s.using_format) string(*s.using_format, "the USING format");
             for (PrintItem& item : s.items) {
                 if (!item.expr) continue;
@@ -1010,6 +1011,7 @@ struct Checker {
             return;
         case StmtKind::input:
         case StmtKind::line_input:
+            for (ExprPtr& a : s.args) numeric(*a, "the file number");
             for (ExprPtr& t : s.targets) {
                 if (!check_target(*t)) continue;
                 if (s.kind == StmtKind::line_input && t->type != BasicType::string) {
@@ -1153,7 +1155,8 @@ struct Checker {
             numeric(*s.args[0], "the key number");
             string(*s.args[1], "the key's text");
             return;
-        case StmtKind::runtime: return check_slots(s.args, pattern_slots(s.form->pattern), keyword_text(s.keyword));
+        case StmtKind::runtime:
+            return check_slots(s.args, pattern_slots(s.form->pattern, s.args.size()), keyword_text(s.keyword));
         }
     }
 
@@ -1172,6 +1175,11 @@ struct Checker {
                 break;
             }
             case 'v': check_target(a); break;
+            case '$':
+                if (check_target(a) && a.type != BasicType::string) {
+                    error(a.at, "type mismatch: " + what + " needs a string variable");
+                }
+                break;
             case 'a': {
                 Symbol* arr = array(a.text, a.suffix, -1, a.at);
                 if (!arr) {

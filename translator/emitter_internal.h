@@ -941,6 +941,8 @@ struct Emitter {
     }
 
     void print(const Stmt& s) {
+        // PRINT # and WRITE belong to the files' area.
+        if (!s.args.empty() || s.keyword == Keyword::write) return emit_file_print(*this, s);
         if (s.keyword == Keyword::lprint) return lprint(s);
         if (s.using_format) return print_using(s);
         const auto& items = s.items;
@@ -1001,7 +1003,9 @@ struct Emitter {
         frame(s, true);
     }
 
-    void print_using(const Stmt& s) {
+    // Opens a block with the USING format `u` of PRINT USING or PRINT # USING and formats
+    // every item into it; whether the line ends after the statement.
+    bool using_items(const Stmt& s) {
         line("{");
         ++depth;
         line("UsingStatement u = using_start(" + expr(*s.using_format) + ");");
@@ -1017,6 +1021,11 @@ struct Emitter {
             else value = expr(e);
             line("using_value(u, " + value + ");");
         }
+        return line_end;
+    }
+
+    void print_using(const Stmt& s) {
+        bool line_end = using_items(s);
         line(line_end ? "using_print(u);" : "using_print_without_line_end(u);");
         --depth;
         line("}");
@@ -1029,6 +1038,7 @@ struct Emitter {
     }
 
     void input(const Stmt& s) {
+        if (!s.args.empty()) return emit_file_input(*this, s);
         bool line_input = s.kind == StmtKind::line_input;
         // The statement shapes of a prompt and one variable, as the runtime's line input
         // reads them: INPUT "prompt", variable.

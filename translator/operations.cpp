@@ -1,6 +1,7 @@
 #include "translator/operations.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -10,8 +11,9 @@ const OperationArea* const areas[] = {
     &graphics_operations,
     &display_operations,
     &system_operations,
-    // Keep last: the file statements' GET and PUT, once they exist, come first.
-    &interim_get_put_operations,
+    &files_operations,
+    &host_operations,
+    &memory_operations,
 };
 
 std::string upper(std::string s) {
@@ -63,10 +65,15 @@ const LibraryProcedure* find_library_procedure(const std::string& name_with_suff
     return other;
 }
 
-std::vector<char> pattern_slots(const char* pattern) {
+namespace {
+
+bool is_slot(char c) { return c == 'n' || c == 's' || c == 'x' || c == 'v' || c == '$' || c == 'a' || c == 'e'; }
+
+// The slot kinds of the pattern from p to end. Words (reserved or plain) are spelled in
+// capitals and may end with '$'; slots are lower case, or a '$' on its own.
+std::vector<char> slots_between(const char* p, const char* end) {
     std::vector<char> slots;
-    for (const char* p = pattern; *p; ++p) {
-        // Words (reserved or plain) are spelled in capitals; slots are lower case.
+    for (; p < end; ++p) {
         if (*p == '@') {
             while (std::isupper(static_cast<unsigned char>(p[1]))) ++p;
             continue;
@@ -75,8 +82,31 @@ std::vector<char> pattern_slots(const char* pattern) {
             while (std::isupper(static_cast<unsigned char>(p[1])) || p[1] == '$') ++p;
             continue;
         }
-        if (*p == 'n' || *p == 's' || *p == 'x' || *p == 'v' || *p == 'a' || *p == 'e') slots.push_back(*p);
+        if (is_slot(*p)) slots.push_back(*p);
     }
+    return slots;
+}
+
+}  // namespace
+
+std::vector<char> pattern_slots(const char* pattern) { return slots_between(pattern, pattern + std::strlen(pattern)); }
+
+size_t pattern_repeated_slots(const char* pattern) {
+    const char* dots = std::strstr(pattern, "]...");
+    if (!dots) return 0;
+    // The '[' that the "]..." closes.
+    int nesting = 0;
+    for (const char* p = dots; p >= pattern; --p) {
+        if (*p == ']' || *p == '}') ++nesting;
+        else if ((*p == '[' || *p == '{') && --nesting == 0) return slots_between(p, dots).size();
+    }
+    return 0;
+}
+
+std::vector<char> pattern_slots(const char* pattern, size_t count) {
+    std::vector<char> slots = pattern_slots(pattern);
+    size_t repeated = pattern_repeated_slots(pattern);
+    for (size_t i = slots.size(); repeated > 0 && i < count; ++i) slots.push_back(slots[i - repeated]);
     return slots;
 }
 

@@ -7,6 +7,7 @@
 //   written as a pattern that the parser and the checks follow:
 //     n  a number      s  a string      x  a number or a string
 //     v  a variable, array element or field (something to store into)
+//     $  a string variable, array element or field
 //     a  a whole array, written name or name()
 //     e  a numeric array, or an element of one where its data starts: name, name() or
 //        name(subscripts)
@@ -14,9 +15,11 @@
 //     ( ) , - ; = *  that punctuation
 //     WORD   that reserved word       @WORD  that plain word ("B", "BF")
 //     [ ... ]  an optional part       { A | B | ... }  one of the parts
-//   Every n, s, x, v, a and e fills the next slot of Stmt::args (null when left out); every
-//   optional part and every choice takes the next bit of Stmt::flags, in the order they
-//   stand in the pattern, set when the part was written.
+//     [ ... ]...  an optional part that may be written again and again; it holds the
+//              pattern's last slots, and each repetition adds its slots to Stmt::args
+//   Every n, s, x, v, $, a and e fills the next slot of Stmt::args (null when left out);
+//   every optional part and every choice takes the next bit of Stmt::flags, in the order
+//   they stand in the pattern, set when the part was written.
 // * Functions of the language family (POINT, EOF, PEEK, ...): reserved words with an
 //   argument list, like the core's built-in functions.
 // * This project's own statements and functions for what the runtime adds (images,
@@ -66,8 +69,13 @@ const LibraryProcedure* find_library_procedure(const std::string& name_with_suff
 // the kind asked for, else the other.
 const LibraryProcedure* find_library_procedure(const std::string& name_with_suffix, bool function);
 
-// The kinds of a pattern's slots, in order ('n', 's', 'x', 'v', 'a').
+// The kinds of a pattern's slots, in order ('n', 's', 'x', 'v', '$', 'a').
 std::vector<char> pattern_slots(const char* pattern);
+// The number of slots of the pattern's repeated part ("[...]..."), 0 when it has none.
+size_t pattern_repeated_slots(const char* pattern);
+// The kinds of `count` slots of a statement read by the pattern: its slots, and those
+// of its repeated part again for every repetition.
+std::vector<char> pattern_slots(const char* pattern, size_t count);
 
 // Every statement form, function form and library procedure (for the reference's table
 // and its test).
@@ -87,6 +95,17 @@ struct OperationArea {
 extern const OperationArea screen_operations;
 extern const OperationArea graphics_operations;
 extern const OperationArea display_operations;
+extern const OperationArea system_operations;
+extern const OperationArea files_operations;
+extern const OperationArea host_operations;
+extern const OperationArea memory_operations;
+
+// PRINT #, PRINT # USING and WRITE, with or without a file number, and INPUT # and LINE
+// INPUT # share the core's statements (StmtKind::print with keyword WRITE for WRITE,
+// StmtKind::input and line_input); their file number is the statement's args[0]. The
+// files' area writes their C++.
+void emit_file_print(Emitter& e, const Stmt& s);
+void emit_file_input(Emitter& e, const Stmt& s);
 
 // Graphics GET and PUT share their keywords with the file statements' GET and PUT (record
 // I/O): the file statements' form of each keyword holds one of these pieces as an
@@ -98,10 +117,6 @@ extern const OperationArea display_operations;
 #define GRAPHICS_PUT_PATTERN "[STEP] ( n , n ) , e [, [{PSET | PRESET | AND | OR | XOR}] [, [n] [, @PARTIAL]]]"
 void emit_graphics_get(Emitter& e, const Stmt& s);
 void emit_graphics_put(Emitter& e, const Stmt& s);
-// GET and PUT of graphics alone, until the file statements' forms of both keywords take
-// the graphics pieces in: last among the areas, so that those forms win once they exist.
-extern const OperationArea interim_get_put_operations;
-extern const OperationArea system_operations;
 
 // Why a reserved word of the language family is not translated, for its error message;
 // null for a word without a reason of its own ("not available in this version").

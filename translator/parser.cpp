@@ -223,6 +223,7 @@ struct Parser {
         }
         case Keyword::mid_str: return mid_assignment();
         case Keyword::print: return print_statement();
+        case Keyword::write: return write_statement();
         case Keyword::lprint: return print_statement();
         case Keyword::input: return input_statement(false);
         case Keyword::line:
@@ -307,14 +308,23 @@ struct Parser {
         Stmt* stmt;
         std::vector<int> slot_at;  // slot number of each slot character, by offset
         std::vector<int> bit_at;   // first flag bit of each '[' and '{', by offset
+        size_t shift = 0;          // slots added by the repetitions of a repeated part so far
     };
 
+    static bool is_slot(char ch) {
+        return ch == 'n' || ch == 's' || ch == 'x' || ch == 'v' || ch == '$' || ch == 'a' || ch == 'e';
+    }
+
+    // The end of the pattern's element at p; a repeated part ends after its "...".
     static const char* element_end(const char* p) {
         if (*p == '[' || *p == '{') {
             int nesting = 0;
             for (;; ++p) {
-                if (*p == '[' || *p == '{') ++nesting;
-                else if ((*p == ']' || *p == '}') && --nesting == 0) return p + 1;
+                if (*p == '[' || *p == '{') {
+                    ++nesting;
+                } else if ((*p == ']' || *p == '}') && --nesting == 0) {
+                    return std::strncmp(p + 1, "...", 3) == 0 ? p + 4 : p + 1;
+                }
             }
         }
         if (*p == '@') {
@@ -340,7 +350,7 @@ struct Parser {
                 i = static_cast<size_t>(element_end(c.start + i) - c.start) - 1;
                 continue;
             }
-            if (ch == 'n' || ch == 's' || ch == 'x' || ch == 'v' || ch == 'a' || ch == 'e') c.slot_at[i] = slots++;
+            if (is_slot(ch)) c.slot_at[i] = slots++;
             if (ch == '[') c.bit_at[i] = bits++;
             if (ch == '{') {
                 c.bit_at[i] = bits;
@@ -381,6 +391,7 @@ struct Parser {
         size_t offset = static_cast<size_t>(p - c.start);
         switch (*p) {
         case '[': {
+            if (e[-1] == '.') return match_repeated(c, p, e);
             size_t before = this->p;
             if (match_pattern(c, p + 1, e - 1, true) && this->p != before) c.stmt->flags |= 1u << c.bit_at[offset];
             return true;
@@ -409,11 +420,12 @@ struct Parser {
         case 's':
         case 'x':
             if (!starts_expression()) return missing("an expression");
-            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = expression();
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset]) + c.shift] = expression();
             return true;
         case 'v':
+        case '$':
             if (!at(TokenKind::identifier)) return missing("a variable");
-            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = variable_reference();
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset]) + c.shift] = variable_reference();
             return true;
         case 'a': {
             if (!at(TokenKind::identifier)) return missing("an array name");
@@ -425,12 +437,12 @@ struct Parser {
                 take();
                 take();
             }
-            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = std::move(a);
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset]) + c.shift] = std::move(a);
             return true;
         }
         case 'e':
             if (!at(TokenKind::identifier)) return missing("an array");
-            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = variable_reference();
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset]) + c.shift] = variable_reference();
             return true;
         case '#':
             accept(TokenKind::hash);
@@ -455,6 +467,30 @@ struct Parser {
         if (!at(kind)) return missing(std::string("'") + *p + "'");
         take();
         return true;
+    }
+
+    // A repeated part "[...]...": written once or not at all as an optional part, then
+    // again as long as its first element matches, each time into slots of its own
+    // appended to the statement's arguments.
+    bool match_repeated(PatternContext& c, const char* p, const char* e) {
+        const char* inner = p + 1;
+        const char* inner_end = e - 4;
+        size_t offset = static_cast<size_t>(p - c.start);
+        size_t before = this->p;
+        if (!match_pattern(c, inner, inner_end, true) || this->p == before) return true;
+        c.stmt->flags |= 1u << c.bit_at[offset];
+        size_t slots = pattern_repeated_slots(c.start);
+        for (;;) {
+            size_t args = c.stmt->args.size();
+            c.shift += slots;
+            c.stmt->args.resize(args + slots);
+            before = this->p;
+            if (!match_pattern(c, inner, inner_end, true) || this->p == before) {
+                c.shift -= slots;
+                c.stmt->args.resize(args);
+                return true;
+            }
+        }
     }
 
     static std::string upper(std::string s) {
@@ -673,11 +709,21 @@ struct Parser {
         }
     }
 
-    // PRINT, or LPRINT (keyword lprint), which prints on the printer page.
+    // "#number," after PRINT, WRITE, INPUT or LINE INPUT: the file the statement reads or
+    // writes, kept as its first argument. PRINT and WRITE may end after the number.
+    void file_number(Stmt& s, bool may_end) {
+        if (!accept(TokenKind::hash)) return;
+        s.args.push_back(expression());
+        if (may_end && at_statement_end()) return;
+        expect(TokenKind::comma, "','");
+    }
+
+    // PRINT [#number,], or LPRINT (keyword lprint), which prints on the printer page.
     StmtPtr print_statement() {
         const Token& first = take();
         auto s = new_stmt(StmtKind::print, first);
         s->keyword = first.keyword;
+        if (s->keyword == Keyword::print) file_number(*s, true);
         if (s->keyword == Keyword::lprint && at_keyword(Keyword::using_)) {
             fail_at(peek().at, "LPRINT USING is not available in this version of the translator");
         }
@@ -713,8 +759,9 @@ struct Parser {
         const Token& first = take();
         if (line) take();
         auto s = new_stmt(line ? StmtKind::line_input : StmtKind::input, first);
-        if (accept(TokenKind::semicolon)) s->flag = true;
-        if (at(TokenKind::string)) {
+        file_number(*s, false);
+        if (s->args.empty() && accept(TokenKind::semicolon)) s->flag = true;
+        if (s->args.empty() && at(TokenKind::string)) {
             const Token& prompt = take();
             auto e = make_expr(ExprKind::string_literal, prompt.at);
             e->text = prompt.text;
@@ -724,6 +771,27 @@ struct Parser {
         }
         do s->targets.push_back(variable_reference());
         while (!line && accept(TokenKind::comma));
+        return s;
+    }
+
+    // WRITE [#number,] [expression [, expression] ...]: a PRINT statement whose items are
+    // values separated by commas.
+    StmtPtr write_statement() {
+        auto s = new_stmt(StmtKind::print, take());
+        s->keyword = Keyword::write;
+        file_number(*s, true);
+        if (at_statement_end()) return s;
+        for (;;) {
+            PrintItem item;
+            item.at = peek().at;
+            item.expr = expression();
+            s->items.push_back(std::move(item));
+            if (!at(TokenKind::comma)) break;
+            PrintItem comma;
+            comma.kind = PrintItem::comma;
+            comma.at = take().at;
+            s->items.push_back(std::move(comma));
+        }
         return s;
     }
 

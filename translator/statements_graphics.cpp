@@ -127,7 +127,7 @@ PieceStart piece_start(const char* pattern, const char* piece) {
     const char* found = std::strstr(pattern, piece);
     if (!found) return at;
     for (const char* p = pattern; p < found; ++p) {
-        if (*p == 'n' || *p == 's' || *p == 'x' || *p == 'v' || *p == 'a' || *p == 'e') ++at.slot;
+        if (*p == 'n' || *p == 's' || *p == 'x' || *p == 'v' || *p == '$' || *p == 'a' || *p == 'e') ++at.slot;
         if (*p == '[') ++at.bit;
         if (*p == '{') {
             int nesting = 0;
@@ -151,11 +151,6 @@ std::string array_view(Emitter& e, const Expr& a) {
     return "array_bytes_from(" + Emitter::array_code(*a.symbol) + ", " + element + ")";
 }
 
-// The interim forms of GET and PUT, graphics only, until the file statements' forms take
-// both kinds.
-void emit_get(Emitter& e, const Stmt& s) { emit_graphics_get(e, s); }
-void emit_put(Emitter& e, const Stmt& s) { emit_graphics_put(e, s); }
-
 const StatementForm statements[] = {
     {Keyword::pset, "[STEP] ( n , n ) [, n]", emit_pset},
     {Keyword::preset, "[STEP] ( n , n ) [, n]", emit_preset},
@@ -166,11 +161,6 @@ const StatementForm statements[] = {
     {Keyword::view, "{PRINT [n TO n] | [[SCREEN] ( n , n ) - ( n , n ) [, [n] [, n]]]}", emit_view},
     {Keyword::window, "[[SCREEN] ( n , n ) - ( n , n )]", emit_window},
     {Keyword::palette, "[n , n]", emit_palette},
-};
-
-const StatementForm interim_get_put[] = {
-    {Keyword::get, GRAPHICS_GET_PATTERN, emit_get},
-    {Keyword::put, GRAPHICS_PUT_PATTERN, emit_put},
 };
 
 using A = ArgKind;
@@ -244,4 +234,3 @@ void emit_graphics_put(Emitter& e, const Stmt& s) {
 }
 
 const OperationArea graphics_operations{statements, std::size(statements), functions, std::size(functions), nullptr, 0};
-const OperationArea interim_get_put_operations{interim_get_put, std::size(interim_get_put), nullptr, 0, nullptr, 0};

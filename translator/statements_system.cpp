@@ -205,7 +205,6 @@ const char* unavailable_reason(Keyword k) {
         return "variables do not live in the emulated PC memory; PEEK and POKE reach that memory, a "
                "routine of CALL ABSOLUTE takes its arguments' values";
     case Keyword::fre: return "the string store grows as the program needs it, so there is no free space to report";
-    case Keyword::clear: return "a translated program's variables cannot be set back; assign or ERASE them";
     case Keyword::run: return "a translated program cannot start itself or another program again";
     case Keyword::sound: return "the runtime makes no sound but the bell of BEEP";
     default: return nullptr;

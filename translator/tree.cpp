@@ -110,7 +110,8 @@ struct TreePrinter {
         case StmtKind::mid_assign:
             return line(depth, "MID$ " + print_expr(*s.target) + " " + list(s.args) + " = " + print_expr(*s.value));
         case StmtKind::print: {
-            std::string text = s.keyword == Keyword::lprint ? "LPRINT" : "PRINT";
+            std::string text = s.keyword == Keyword::write ? "WRITE" : s.keyword == Keyword::lprint ? "LPRINT" : "PRINT";
+            if (!s.args.empty()) text += " #" + print_expr(*s.args[0]) + ",";
             if (s.using_format) text += " USING " + print_expr(*s.using_format) + ";";
             for (const PrintItem& item : s.items) {
                 switch (item.kind) {
@@ -126,6 +127,7 @@ struct TreePrinter {
         case StmtKind::input:
         case StmtKind::line_input: {
             std::string text = s.kind == StmtKind::input ? "INPUT" : "LINE INPUT";
+            if (!s.args.empty()) text += " #" + print_expr(*s.args[0]) + ",";
             if (s.flag) text += " ;";
             if (s.prompt) text += " " + print_expr(*s.prompt) + (s.prompt_question ? ";" : ",");
             return line(depth, text + " " + list(s.targets));

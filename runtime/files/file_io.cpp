@@ -406,13 +406,18 @@ void file_print_bytes(int32_t number, const uint8_t* chars, int64_t length, int3
     if (n) sequential_write(index, tail, n);
 }
 
-void file_write_item(int32_t number, const BasicString* text, bool quoted, bool last) {
-    if (error_pending()) return;
+std::string write_item_text(const BasicString* text, bool quoted, bool last) {
     std::string item;
     if (quoted) item += '"';
     if (text && text->length > 0) item.append(reinterpret_cast<const char*>(text->chars), static_cast<size_t>(text->length));
     if (quoted) item += '"';
     if (!last) item += ',';
+    return item;
+}
+
+void file_write_item(int32_t number, const BasicString* text, bool quoted, bool last) {
+    if (error_pending()) return;
+    std::string item = write_item_text(text, quoted, last);
     file_print_bytes(number, reinterpret_cast<const uint8_t*>(item.data()), static_cast<int64_t>(item.size()), 0, 0,
                      last ? 1 : 0);
 }

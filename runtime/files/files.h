@@ -197,6 +197,8 @@ void file_print_bytes(int32_t number, const uint8_t* chars, int64_t length, int3
 // WRITE #: one item, a string in double quotes or a number's text as it is, followed by
 // a comma or, after the last item, a line end.
 void file_write_item(int32_t number, const BasicString* text, bool quoted, bool last);
+// The characters of one WRITE item, without the line end after the last one.
+std::string write_item_text(const BasicString* text, bool quoted, bool last);
 // INPUT$(count, #number); without a number, keys from the keyboard.
 BasicString* file_input_chars(int64_t count, int32_t number, bool number_given);
 // LINE INPUT #number, destination.

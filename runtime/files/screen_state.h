@@ -16,6 +16,9 @@
 
 // The format value a hand-over file of this runtime starts with.
 constexpr int32_t handover_format = 512;
+// The tag that starts the last argument of a program started with a hand-over: the tag,
+// then the hand-over file's name ("chain", three letters, digits, '_' or '-', ".tmp").
+constexpr char handover_tag[] = "(unique-tag:=/@*$+-)";
 // Bytes of one page's print state in the screen state.
 constexpr size_t screen_record_bytes = 192;
 

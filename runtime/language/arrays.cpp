@@ -118,6 +118,17 @@ void array_erase(BasicArray& a) {
     release(a);
 }
 
+void array_clear(BasicArray& a) {
+    if (a.dimensions == 0) return;
+    int32_t lower[array_dimension_limit], upper[array_dimension_limit];
+    int32_t n = a.dimensions;
+    for (int32_t d = 0; d < n; ++d) {
+        lower[d] = a.lower[d];
+        upper[d] = a.upper[d];
+    }
+    array_redim(a, n, lower, upper);
+}
+
 void array_release(BasicArray& a) { release(a); }
 
 int32_t array_lower_bound(const BasicArray& a, int32_t dimension, bool given) {

@@ -35,6 +35,9 @@ void array_dim(BasicArray& a, int32_t dimensions, const int32_t* lower, const in
 void array_redim(BasicArray& a, int32_t dimensions, const int32_t* lower, const int32_t* upper);
 // ERASE: the elements freed; the array can be dimensioned again.
 void array_erase(BasicArray& a);
+// CLEAR: every element back to zero (strings empty), the bounds kept; an array not
+// dimensioned stays so.
+void array_clear(BasicArray& a);
 // The same whatever is pending: a procedure's local array at the procedure's end.
 void array_release(BasicArray& a);
 // LBOUND and UBOUND of a dimension (1-based); error 9 for a dimension it does not have.

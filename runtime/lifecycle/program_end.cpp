@@ -47,7 +47,8 @@ bool key_was_waiting(uint32_t mark) {
         // of this, ends with it.
         printer_flush_if_dirty();
         close_all_files();
-        platform_exit(0);
+        // 0, or the exit code of the program a CHAIN handed over to.
+        platform_exit(process_state.exit_code.load(std::memory_order_relaxed));
     }
     close_all_files();
     // From now on a close request ends the program at once.

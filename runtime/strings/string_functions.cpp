@@ -64,7 +64,8 @@ BasicString* filled(int32_t n, uint8_t byte) {
 // characters are not the store's to change).
 bool writable(const BasicString* d) { return !d->is_read_only && d->length > 0; }
 
-// After LSET or RSET: a destination bound to a file field writes through.
+// After LSET, RSET or the MID$ statement: a destination bound to a file field writes
+// through.
 void field_written(BasicString* d) {
     if (d->field_binding && string_field_hooks.written) string_field_hooks.written(d);
 }
@@ -274,6 +275,8 @@ void string_mid_store(BasicString* d, int32_t start, int32_t count, const BasicS
     uint8_t* to = d->chars + (first - 1);
     const uint8_t* from = source->chars + skip;
     if (to != from) std::memmove(to, from, static_cast<size_t>(n));
+    // A string FIELD binds to a record buffer is that buffer's field: it changes with it.
+    field_written(d);
 }
 
 void string_lset(BasicString* d, const BasicString* source) {

@@ -61,7 +61,8 @@ int32_t string_compare_nocase(const BasicString* a, const BasicString* b);
 // ---------------------------------------------------------------- statements
 
 // MID$(destination, start[, count]) = source: writes over the destination's characters;
-// its length never changes. A string sharing its characters with the result of a
+// its length never changes; a destination bound to a file field writes through, as with
+// LSET and RSET. A string sharing its characters with the result of a
 // concatenation is separated from it first.
 void string_mid_store(BasicString* destination, int32_t start, int32_t count, const BasicString* source,
                       bool count_given);

@@ -21,10 +21,10 @@ namespace {
 
 const fs::path source_dir = VARNO_SOURCE_DIR;
 
-// While the areas write their parts of the table one by one, the headers that must be in
-// it whole are those below; every name written in the table is checked against all
-// headers whatever this says. Once every area's part is in, this becomes true.
-constexpr bool check_every_header = false;
+// Every area's part of the table is in, so every header must be in it whole. Turned off,
+// only the headers below must be: for an area whose part is not written yet. Every name
+// written in the table is checked against all headers whatever this says.
+constexpr bool check_every_header = true;
 const char* const headers_in_the_table[] = {
     "runtime/core/",      "runtime/input/",    "runtime/language/", "runtime/legacy/",
     "runtime/lifecycle/", "runtime/platform/", "runtime/strings/",

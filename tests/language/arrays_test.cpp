@@ -64,6 +64,11 @@ TEST_F(Arrays, RedimClearsAndEraseForgets) {
     array_redim(a, 1, lower, more);
     EXPECT_EQ(array_element<BasicString*>(a, 2)->length, 0);
     EXPECT_EQ(array_upper_bound(a, 1, true), 5);
+    // CLEAR empties the elements and keeps the bounds.
+    string_assign(array_element<BasicString*>(a, 4), string_from_zstr("x"));
+    array_clear(a);
+    EXPECT_EQ(array_element<BasicString*>(a, 4)->length, 0);
+    EXPECT_EQ(array_upper_bound(a, 1, true), 5);
     array_erase(a);
     EXPECT_EQ(a.dimensions, 0);
     array_dim(a, 1, lower, upper);

@@ -61,6 +61,29 @@ TEST(Parser, Statements) {
     for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
 }
 
+// The statements of their own syntax: the slots a pattern fills and the bits of the
+// parts written (statements_*.cpp read them).
+TEST(Parser, PatternStatements) {
+    const Case cases[] = {
+        {"OPEN \"f\" FOR INPUT ACCESS READ LOCK READ WRITE AS #1 LEN = 64", "OPEN \"f\" _ _ _ 1 64 flags 894538\n"},
+        {"OPEN \"f\" ACCESS READ WRITE SHARED AS 2", "OPEN \"f\" _ _ _ 2 _ flags 30210\n"},
+        {"OPEN \"O\", #2, \"x.txt\", 20", "OPEN \"O\" 2 \"x.txt\" 20 _ _ flags 5\n"},
+        {"CLOSE #1, 2, #3: CLOSE", "CLOSE 1 2 3 flags 3\nCLOSE _ _ flags 0\n"},
+        {"FIELD #1, 4 AS a$, 6 AS b$, 2 AS c$", "FIELD 1 4 a$ 6 b$ 2 c$ flags 1\n"},
+        {"FIELD #1, 4 AS a$", "FIELD 1 4 a$ _ _ flags 0\n"},
+        {"GET #1, , rec", "GET _ _ _ _ _ _ 1 _ rec flags 162\n"},
+        {"GET STEP(1, 2)-(3, 4), pic", "GET 1 2 3 4 pic _ _ _ _ flags 5\n"},
+        {"PUT (5, 6), pic, XOR", "PUT 5 6 pic _ _ _ _ flags 537\n"},
+        {"PUT #2, 3", "PUT _ _ _ _ 2 3 _ flags 24578\n"},
+        {"LOCK #1, TO 5", "LOCK 1 _ 5 flags 5\n"},
+        {"LSET a$ = \"x\"", "LSET a$ \"x\" flags 0\n"},
+        {"PRINT #1, \"a\"; x: PRINT #1, USING \"##\"; 5", "PRINT #1, \"a\" ; x\nPRINT #1, USING \"##\"; 5\n"},
+        {"WRITE #2, a, \"b\": WRITE", "WRITE #2, a , \"b\"\nWRITE\n"},
+        {"INPUT #1, a$, b: LINE INPUT #1, l$", "INPUT #1, a$ b\nLINE INPUT #1, l$\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
 TEST(Parser, Blocks) {
     const Case cases[] = {
         {"IF a THEN b = 1 ELSE b = 2", "IF a\n  LET b 1\nELSE\n  LET b 2\nEND IF\n"},
@@ -95,7 +118,8 @@ TEST(Parser, Blocks) {
 }
 
 // The drawing statements' patterns: their slots (left-out ones "_") and the bits of the
-// optional parts and choices written, in pattern order.
+// optional parts and choices written, in pattern order. GET and PUT are the first choice
+// of the file statements' forms: their slots and bits come after that choice's two bits.
 TEST(Parser, GraphicsStatements) {
     const Case cases[] = {
         {"PSET STEP(1, 2), 3: PRESET (1, 2)", "PSET 1 2 3 flags 3\nPRESET 1 2 _ flags 0\n"},
@@ -109,8 +133,8 @@ TEST(Parser, GraphicsStatements) {
         {"VIEW SCREEN (1, 2)-(3, 4), , 7: VIEW", "VIEW _ _ 1 2 3 4 _ 7 flags 186\nVIEW _ _ _ _ _ _ _ _ flags 2\n"},
         {"WINDOW SCREEN (0, 0)-(1, 1): WINDOW", "WINDOW 0 0 1 1 flags 3\nWINDOW _ _ _ _ flags 0\n"},
         {"PALETTE 1, 2: PALETTE", "PALETTE 1 2 flags 1\nPALETTE _ _ flags 0\n"},
-        {"GET (0, 0)-STEP(9, 9), a%(5), 3", "GET 0 0 9 9 a%(5) 3 flags 6\n"},
-        {"PUT (1, 2), s, PRESET, , PARTIAL: PUT STEP(1, 2), s()", "PUT 1 2 s _ flags 1302\nPUT 1 2 s() _ flags 1\n"},
+        {"GET (0, 0)-STEP(9, 9), a%(5), 3", "GET 0 0 9 9 a%(5) 3 _ _ _ flags 25\n"},
+        {"PUT (1, 2), s, PRESET, , PARTIAL: PUT STEP(1, 2), s()", "PUT 1 2 s _ _ _ _ flags 5209\nPUT 1 2 s() _ _ _ _ flags 5\n"},
         {"LPRINT \"a\"; 1, TAB(5)", "LPRINT \"a\" ; 1 , TAB(5)\n"},
         {"WIDTH LPRINT 60: WIDTH 80, , 120", "WIDTH LPRINT 60\nWIDTH 80 _ 120\n"},
         {"CLS , 4", "CLS _ 4\n"},

@@ -1,7 +1,7 @@
 // Whole BASIC programs in console mode: each program of the tables beside this file is
 // translated by varno into one executable (console_programs), started without a display
 // with its input on standard input, and must write exactly its output and error and end
-// with its exit code.
+// with its exit code, and leave the files its table names with exactly their contents.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -51,14 +51,19 @@ struct Result {
 // Runs one program of the batch with DISPLAY unset; a program still running after 20 s
 // is killed.
 Result run(const ProgramCase& c) {
+    // A fresh empty folder, which the program works in (rather than in the executable's).
     std::string folder = testing::TempDir() + "console_" + c.name;
-    std::filesystem::create_directories(folder);
+    std::filesystem::remove_all(folder + "/work");
+    std::filesystem::create_directories(folder + "/work");
     std::string in = folder + "/input", out = folder + "/output", err = folder + "/error";
     std::ofstream(in, std::ios::binary) << c.input;
-    std::vector<std::string> env_text{"VARNO_BATCH_PROGRAM=" + c.name};
+    std::vector<std::string> env_text{"VARNO_BATCH_PROGRAM=" + c.name, "VARNO_PROGRAM_FOLDER=" + folder + "/work"};
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("VARNO_BATCH_PROGRAM=", 0) == 0) continue;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("VARNO_BATCH_PROGRAM=", 0) == 0 ||
+            entry.rfind("VARNO_PROGRAM_FOLDER=", 0) == 0) {
+            continue;
+        }
         env_text.push_back(entry);
     }
     std::vector<char*> env;
@@ -69,7 +74,7 @@ Result run(const ProgramCase& c) {
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, (folder + "/work").c_str());
     std::string program = CONSOLE_PROGRAMS;
     char* argv[] = {program.data(), nullptr};
     pid_t pid;
@@ -105,6 +110,13 @@ TEST_P(ConsoleProgram, PrintsItsTranscript) {
     EXPECT_EQ(r.output, c.output) << where;
     EXPECT_EQ(r.error, c.error) << where;
     EXPECT_EQ(r.exit_code, c.exit_code) << where;
+    for (const auto& [name, lines] : c.files) {
+        std::string expected;
+        for (char ch : lines) expected += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        std::string path = testing::TempDir() + "console_" + c.name + "/work/" + name;
+        EXPECT_TRUE(std::filesystem::exists(path)) << where << ": no file " << name;
+        EXPECT_EQ(read_all(path), expected) << where << ": the file " << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ConsoleProgram, testing::ValuesIn(all_cases()),

@@ -30,6 +30,9 @@ std::vector<ProgramCase> read_program_table(const std::string& path) {
             else if (what == "no line end") {
                 if (section && !section->empty() && section->back() == '\n') section->pop_back();
                 section = nullptr;
+            } else if (what.rfind("file ", 0) == 0) {
+                c.files.emplace_back(what.substr(5), "");
+                section = &c.files.back().second;
             } else if (what.rfind("exit ", 0) == 0) {
                 c.exit_code = std::stoi(what.substr(5));
                 section = nullptr;
