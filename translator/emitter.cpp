@@ -387,7 +387,8 @@ struct Emitter {
     std::string unary(const Expr& e) {
         const Expr& a = *e.args[0];
         if (e.op == Operator::negate) {
-            if (is_integer(e.type)) return "negate_checked(" + expr(a) + ")";
+            // A NATURAL operand is negated in the signed type that holds it.
+            if (is_integer(e.type)) return "negate_checked(" + conv(a, e.type) + ")";
             return "(-" + expr(a) + ")";
         }
         return cast(e.type, "~" + conv(a, e.type));
