@@ -7,6 +7,12 @@ for b in "$build_dir"/bench/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
+echo "== compiled BASIC against hand-written C++"
+"$build_dir"/bench/compiled_basic_measure "$build_dir"/bench empty sieve strings floats
+echo "== varno build and varno run"
+# It builds programs: it waits for the build lock, and no other build disturbs its figures.
+BUILD_LOCK=${BUILD_LOCK:-/tmp/varnoos-build.lock} "$(dirname "$0")"/with-build-lock.sh \
+  "$build_dir"/bench/varno_measure "$build_dir"/varno
 echo "== whole program"
 export XDG_CACHE_HOME=$(mktemp -d)
 "$build_dir"/bench/whole_program_measure "$build_dir"/program/varnoos

@@ -196,12 +196,12 @@ struct Emitter {
         if (t == BasicType::string) return "literal<" + cpp_string_literal(v.text) + ">()";
         ConstantValue c = v;
         if (is_integer(t)) {
-            if (is_integer(c.type)) {
-                long double n = is_unsigned(c.type) ? static_cast<long double>(c.natural) : static_cast<long double>(c.integer);
-                return integer_literal(t, static_cast<int64_t>(n), static_cast<uint64_t>(n < 0 ? 0 : n));
-            }
-            long double n = std::nearbyint(c.number);
-            return integer_literal(t, static_cast<int64_t>(n), static_cast<uint64_t>(n < 0 ? 0 : n));
+            // The value fits t: only t's own form of it is made.
+            long double n = !is_integer(c.type)   ? std::nearbyint(c.number)
+                            : is_unsigned(c.type) ? static_cast<long double>(c.natural)
+                                                  : static_cast<long double>(c.integer);
+            if (is_unsigned(t)) return integer_literal(t, 0, static_cast<uint64_t>(n < 0 ? 0 : n));
+            return integer_literal(t, static_cast<int64_t>(n), 0);
         }
         long double n = is_integer(c.type) ? (is_unsigned(c.type) ? static_cast<long double>(c.natural)
                                                                     : static_cast<long double>(c.integer))

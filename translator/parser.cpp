@@ -36,6 +36,12 @@ struct Parser {
     int32_t pending_next_line = 0;
     SourcePosition pending_next_at;
     int32_t last_end = 0;  // end offset of the last token taken
+    // Expressions and blocks nest at most this deep: far more than any program written by
+    // hand needs, and little enough that no later stage (nor the C++ compiler) runs out
+    // of stack on what the parser accepts.
+    static constexpr int nesting_limit = 200;
+    int expression_depth = 0;  // expression rules entered and not yet left
+    int statement_depth = 0;   // statements entered and not yet left: blocks in blocks
 
     Parser(const SourceFile& f, const std::vector<Token>& t, Diagnostics& d) : file(f), tokens(t), diagnostics(d) {}
 
@@ -71,6 +77,31 @@ struct Parser {
     [[noreturn]] void fail_at(SourcePosition at, const std::string& message) {
         diagnostics.error(at, message);
         throw SyntaxError{};
+    }
+
+    // One level of nesting for as long as a rule runs; a level past the limit is an error
+    // of the statement.
+    struct Level {
+        int& depth;
+        Level(Parser& parser, int& d, const char* message) : depth(d) {
+            if (depth >= nesting_limit) parser.fail_at(parser.peek().at, message);
+            ++depth;
+        }
+        ~Level() { --depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+
+    // An operator or call with its height; a tree higher than the limit is an error even
+    // where no rule recursed (a chain such as 1 + 1 + 1 ... grows in a loop).
+    ExprPtr measured(ExprPtr e) {
+        int32_t below = 0;
+        for (const ExprPtr& a : e->args) {
+            if (a) below = std::max(below, a->height);
+        }
+        e->height = below + 1;
+        if (e->height > nesting_limit) fail_at(e->at, "expression too complex");
+        return e;
     }
     const Token& expect(TokenKind k, const char* what) {
         if (!at(k)) fail(peek(), what);
@@ -177,6 +208,7 @@ struct Parser {
     void statement_into(Block& block) {
         size_t start = p;
         try {
+            Level level(*this, statement_depth, "blocks nested too deeply");
             StmtPtr s = statement();
             if (!at_statement_end()) fail(peek(), "end of statement");
             if (s) {
@@ -348,6 +380,7 @@ struct Parser {
                 while (accept(TokenKind::comma));
             }
             expect(TokenKind::right_paren, "')'");
+            return measured(std::move(e));
         }
         return e;
     }
@@ -935,10 +968,13 @@ struct Parser {
         e->op = op;
         e->args.push_back(std::move(left));
         e->args.push_back(std::move(right));
-        return e;
+        return measured(std::move(e));
     }
 
-    ExprPtr expression() { return imp_level(); }
+    ExprPtr expression() {
+        Level level(*this, expression_depth, "expression too complex");
+        return imp_level();
+    }
 
     ExprPtr imp_level() {
         ExprPtr left = eqv_level();
@@ -982,11 +1018,12 @@ struct Parser {
     }
     ExprPtr not_level() {
         if (at_keyword(Keyword::not_)) {
+            Level level(*this, expression_depth, "expression too complex");
             SourcePosition at = take().at;
             auto e = make_expr(ExprKind::unary, at);
             e->op = Operator::not_;
             e->args.push_back(not_level());
-            return e;
+            return measured(std::move(e));
         }
         return relation_level();
     }
@@ -1046,13 +1083,18 @@ struct Parser {
         // NOT where an operand stands ("1 + NOT x") takes the operand that follows.
         if (at_keyword(Keyword::not_)) return not_level();
         if (at(TokenKind::minus)) {
+            Level level(*this, expression_depth, "expression too complex");
             SourcePosition at = take().at;
             auto e = make_expr(ExprKind::unary, at);
             e->op = Operator::negate;
             e->args.push_back(unary_level());
-            return e;
+            return measured(std::move(e));
         }
-        if (accept(TokenKind::plus)) return unary_level();
+        if (at(TokenKind::plus)) {
+            Level level(*this, expression_depth, "expression too complex");
+            take();
+            return unary_level();
+        }
         return power_level();
     }
     ExprPtr power_level() {
@@ -1066,13 +1108,18 @@ struct Parser {
     // The exponent may carry its own sign: 2 ^ -1.
     ExprPtr power_operand() {
         if (at(TokenKind::minus)) {
+            Level level(*this, expression_depth, "expression too complex");
             SourcePosition at = take().at;
             auto e = make_expr(ExprKind::unary, at);
             e->op = Operator::negate;
             e->args.push_back(power_operand());
-            return e;
+            return measured(std::move(e));
         }
-        if (accept(TokenKind::plus)) return power_operand();
+        if (at(TokenKind::plus)) {
+            Level level(*this, expression_depth, "expression too complex");
+            take();
+            return power_operand();
+        }
         return primary();
     }
 
@@ -1112,6 +1159,7 @@ struct Parser {
                     while (accept(TokenKind::comma));
                 }
                 expect(TokenKind::right_paren, "')'");
+                return measured(std::move(e));
             }
             return e;
         }
@@ -1127,7 +1175,7 @@ struct Parser {
                     }
                     expect(TokenKind::right_paren, "')'");
                 }
-                return e;
+                return measured(std::move(e));
             }
             break;
         default: break;

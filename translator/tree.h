@@ -67,6 +67,7 @@ struct Expr {
     std::vector<ExprPtr> args;  // operands, arguments or subscripts
     bool missing = false;       // an argument left out ("LOCATE , 5")
     Symbol* symbol = nullptr;   // what the name stands for (checks)
+    int32_t height = 1;         // levels of operators and calls from here down (the parser bounds it)
 };
 
 ExprPtr make_expr(ExprKind kind, SourcePosition at);
