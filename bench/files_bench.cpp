@@ -2,14 +2,17 @@
 // PRINT # of 10^6 short lines against fwrite of the same bytes, LINE INPUT # of them back
 // against fgets, 10^5 PUT and GET of 128-byte records at random record numbers against
 // pwrite and pread, and INPUT # of 10^6 numbers and of 10^6 words against fscanf reading
-// the same file (these two time both loops in every iteration and report their ratio).
+// the same file (these two time both loops in every iteration and report their ratio);
+// FILES of a folder of 20,000 long names against readdir of the same folder, likewise.
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -17,9 +20,11 @@
 
 #include "bench/paired_timing.h"
 #include "runtime/core/flags.h"
+#include "runtime/files/directory_listing.h"
 #include "runtime/files/file_input.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/headless.h"
+#include "runtime/screen/image.h"
 #include "runtime/strings/basic_string.h"
 #include "runtime/strings/data_reader.h"
 #include "runtime/strings/string_store.h"
@@ -266,5 +271,54 @@ void input_words_vs_fscanf(benchmark::State& state) {
     report(state, runtime_time, floor_time, items);
 }
 BENCHMARK(input_words_vs_fscanf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---------------------------------------------------------------- FILES
+
+constexpr int folder_size = 20000;
+const std::string listed_folder = "/tmp/varno-files-bench-folder";
+
+// A folder of long names that share their first letters, so that every one needs a
+// numbered short form of the same start ("REPORT~1.TXT" ... "REPO~999.TXT", ...).
+void make_listed_folder() {
+    std::string command = "rm -rf '" + listed_folder + "' && mkdir -p '" + listed_folder + "'";
+    if (std::system(command.c_str()) != 0) return;
+    for (int i = 0; i < folder_size; ++i) {
+        std::string name = listed_folder + "/report of the quarter " + std::to_string(i) + ".text";
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd >= 0) close(fd);
+    }
+}
+
+// FILES of the folder (every name, its short form, the pattern test, the lines printed
+// onto the text page) against reading the folder's names with readdir.
+void files_listing_vs_readdir(benchmark::State& state) {
+    prepare();
+    platform_use_headless(true);
+    screen_reset_for_tests();
+    make_listed_folder();
+    std::string pattern_text = listed_folder + "/*";
+    BasicString pattern = view(pattern_text);
+    double runtime_time = 0, floor_time = 0, items = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        list_files(&pattern, 1);
+        runtime_time += seconds_since(start);
+        if (error_pending()) state.SkipWithError("FILES failed");
+
+        start = Clock::now();
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(listed_folder.c_str())) {
+            while (dirent* e = readdir(dir)) names.emplace_back(e->d_name);
+            closedir(dir);
+        }
+        floor_time += seconds_since(start);
+        if (names.size() != folder_size + 2) state.SkipWithError("the folder is not complete");
+        benchmark::DoNotOptimize(names.data());
+        items += folder_size;
+    }
+    report(state, runtime_time, floor_time, items);
+    state.counters["ms_per_listing"] = runtime_time * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(files_listing_vs_readdir)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

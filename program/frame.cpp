@@ -10,6 +10,7 @@
 #include "runtime/core/process.h"
 #include "runtime/core/traps.h"
 #include "runtime/input/keyboard.h"
+#include "runtime/language/traps.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/platform/time.h"
 
@@ -100,6 +101,12 @@ void statement_check(int32_t line, int32_t include_line, const char* include_nam
         platform_sleep_ms(10);
     }
     if (runtime_flags.pending_error.load(std::memory_order_relaxed) != 0) {
+        // An error that a program's handler will take is left to the frame of the
+        // statement (a wait inside it checks too, and must not report it).
+        if (error_trap_catches()) {
+            runtime_flags.check_pending.store(1, std::memory_order_relaxed);
+            return;
+        }
         error_position.error_line = line;
         error_position.error_include_line = include_line;
         error_position.error_include_name = include_name ? include_name : "";

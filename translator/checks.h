@@ -26,8 +26,12 @@ enum class SymbolKind : uint8_t {
     array,
     constant,
     function,   // DEF FN
-    parameter,  // a DEF FN parameter
+    parameter,  // a parameter of a DEF FN, SUB or FUNCTION
+    procedure,  // SUB or FUNCTION
+    library,    // a procedure of the runtime's library
 };
+
+struct LibraryProcedure;
 
 struct Symbol {
     SymbolKind kind = SymbolKind::variable;
@@ -37,9 +41,17 @@ struct Symbol {
     int32_t fixed_length = 0;  // STRING * n
     int32_t dimensions = 0;    // arrays: the number of subscripts
     ConstantValue value;       // constants
-    Stmt* definition = nullptr;            // functions
-    std::vector<Symbol*> parameters;       // functions
-    int32_t scope = 0;                     // parameters: the DEF FN's statement id
+    Stmt* definition = nullptr;            // functions and procedures
+    std::vector<Symbol*> parameters;       // functions and procedures
+    int32_t scope = 0;                     // the procedure or DEF FN that holds it, 0 for the module
+    const RecordType* record = nullptr;    // the TYPE of a record
+    std::string bare;                      // parameters: the name without suffix, lower case
+    bool declared_as = false;              // parameters: typed by an AS clause
+    bool by_value = false;                 // parameters: BYVAL (DEF FN parameters always)
+    bool array_parameter = false;          // parameters: a()
+    bool is_static = false;                // a procedure's variable that keeps its value between calls
+    bool is_function = false;              // procedures: FUNCTION rather than SUB
+    const LibraryProcedure* library = nullptr;  // library procedures
 };
 
 // Where each label stands: its statement and the DEF FN it is in (0 for the main
@@ -54,10 +66,15 @@ struct Analysis {
     std::deque<Symbol> symbols;          // owns every symbol
     std::vector<Symbol*> variables;      // scalars, in order of first appearance
     std::vector<Symbol*> arrays;
-    std::vector<Symbol*> functions;
+    std::vector<Symbol*> functions;      // DEF FN
+    std::vector<Symbol*> procedures;     // SUB and FUNCTION, in order of first mention
+    std::deque<RecordType> records;      // owns every TYPE
+    std::vector<const RecordType*> record_order;  // TYPEs in the order they are defined
     std::map<std::string, LabelInfo> labels;
+    std::map<std::string, int32_t> event_labels;  // ON ... GOSUB labels and their handler numbers
     bool uses_gosub = false;
     bool uses_data = false;
+    bool uses_error_traps = false;
 };
 
 // Checks the program; true when no error was found.

@@ -352,15 +352,21 @@ std::string cached_executable(const Options& o, const RuntimeConfig& config, int
     return executable;
 }
 
-int command_run(const Options& o) {
+// The program's executable, from the cache or built now; "" with the exit code in `code`.
+std::string built_program(const Options& o, int& code) {
     RuntimeConfig config;
     std::string error;
     if (!load_config(config, error)) {
         std::fprintf(stderr, "varno: %s\n", error.c_str());
-        return 2;
+        code = 2;
+        return "";
     }
+    return cached_executable(o, config, code);
+}
+
+int command_run(const Options& o) {
     int code = 0;
-    std::string executable = cached_executable(o, config, code);
+    std::string executable = built_program(o, code);
     if (executable.empty()) return code;
     // The program works in its source's folder, as a program built beside it would.
     setenv("VARNO_PROGRAM_FOLDER", folder_of(absolute(o.file)).c_str(), 1);
@@ -375,14 +381,8 @@ int command_run(const Options& o) {
 }
 
 int command_build(const Options& o) {
-    RuntimeConfig config;
-    std::string error;
-    if (!load_config(config, error)) {
-        std::fprintf(stderr, "varno: %s\n", error.c_str());
-        return 2;
-    }
     int code = 0;
-    std::string executable = cached_executable(o, config, code);
+    std::string executable = built_program(o, code);
     if (executable.empty()) return code;
     std::string output = o.output;
     if (output.empty()) {

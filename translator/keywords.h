@@ -21,13 +21,14 @@
     X(double_, "DOUBLE") X(draw, "DRAW") X(else_, "ELSE") X(elseif, "ELSEIF") X(end, "END")        \
     X(environ, "ENVIRON") X(environ_str, "ENVIRON$") X(eof, "EOF") X(eqv, "EQV") X(erase, "ERASE")  \
     X(erl, "ERL") X(err, "ERR") X(error, "ERROR") X(exit, "EXIT") X(exp, "EXP") X(field, "FIELD")   \
-    X(files, "FILES") X(fix, "FIX") X(for_, "FOR") X(freefile, "FREEFILE") X(function, "FUNCTION")  \
+    X(files, "FILES") X(fix, "FIX") X(for_, "FOR") X(fre, "FRE") X(freefile, "FREEFILE") X(function, "FUNCTION")  \
     X(get, "GET") X(gosub, "GOSUB") X(goto_, "GOTO") X(hex_str, "HEX$") X(huge, "HUGE")            \
     X(if_, "IF") X(imp, "IMP") X(inkey_str, "INKEY$") X(inp, "INP") X(input, "INPUT")              \
     X(input_str, "INPUT$") X(instr, "INSTR") X(int_, "INT") X(integer, "INTEGER") X(is, "IS")      \
     X(key, "KEY") X(kill, "KILL") X(lbound, "LBOUND") X(lcase_str, "LCASE$") X(left_str, "LEFT$")   \
     X(len, "LEN") X(let, "LET") X(line, "LINE") X(loc, "LOC") X(locate, "LOCATE") X(lock, "LOCK")   \
-    X(lof, "LOF") X(log, "LOG") X(long_, "LONG") X(loop, "LOOP") X(lset, "LSET")                    \
+    X(lof, "LOF") X(log, "LOG") X(long_, "LONG") X(loop, "LOOP") X(lpos, "LPOS")                    \
+    X(lprint, "LPRINT") X(lset, "LSET")                                                              \
     X(ltrim_str, "LTRIM$") X(mid_str, "MID$") X(mkd_str, "MKD$") X(mkdir, "MKDIR")                 \
     X(mkdmbf_str, "MKDMBF$") X(mki_str, "MKI$") X(mkl_str, "MKL$") X(mks_str, "MKS$")              \
     X(mksmbf_str, "MKSMBF$") X(mod, "MOD") X(name, "NAME") X(natural, "NATURAL") X(next, "NEXT")   \
@@ -38,14 +39,14 @@
     X(pset, "PSET") X(put, "PUT") X(random, "RANDOM") X(randomize, "RANDOMIZE") X(read, "READ")    \
     X(redim, "REDIM") X(rem, "REM") X(reset, "RESET") X(restore, "RESTORE") X(resume, "RESUME")    \
     X(return_, "RETURN") X(right_str, "RIGHT$") X(rmdir, "RMDIR") X(rnd, "RND") X(rset, "RSET")    \
-    X(rtrim_str, "RTRIM$") X(run, "RUN") X(screen, "SCREEN") X(seek, "SEEK") X(seg, "SEG")         \
+    X(rtrim_str, "RTRIM$") X(run, "RUN") X(sadd, "SADD") X(screen, "SCREEN") X(seek, "SEEK") X(seg, "SEG")         \
     X(select, "SELECT") X(sgn, "SGN") X(shared, "SHARED") X(shell, "SHELL") X(sin, "SIN")          \
     X(single, "SINGLE") X(sleep, "SLEEP") X(sound, "SOUND") X(space_str, "SPACE$") X(spc, "SPC")   \
     X(sqr, "SQR") X(static_, "STATIC") X(step, "STEP") X(stop, "STOP") X(str_str, "STR$")          \
     X(string, "STRING") X(string_str, "STRING$") X(sub, "SUB") X(swap, "SWAP") X(system, "SYSTEM") \
     X(tab, "TAB") X(tan, "TAN") X(then, "THEN") X(time_str, "TIME$") X(timer, "TIMER")             \
     X(tiny, "TINY") X(to, "TO") X(type, "TYPE") X(ubound, "UBOUND") X(ucase_str, "UCASE$")         \
-    X(unlock, "UNLOCK") X(until, "UNTIL") X(using_, "USING") X(val, "VAL") X(view, "VIEW")          \
+    X(unlock, "UNLOCK") X(until, "UNTIL") X(using_, "USING") X(val, "VAL") X(varptr, "VARPTR") X(varseg, "VARSEG") X(view, "VIEW")          \
     X(wait, "WAIT") X(wend, "WEND") X(while_, "WHILE") X(width, "WIDTH") X(window, "WINDOW")       \
     X(write, "WRITE") X(xor_, "XOR")
 

@@ -1,5 +1,10 @@
 #include "translator/parser.h"
 
+#include <cctype>
+#include <cstring>
+
+#include "translator/operations.h"
+
 #include <algorithm>
 
 namespace {
@@ -144,10 +149,23 @@ struct Parser {
         return at_keyword(Keyword::case_) || (at_keyword(Keyword::end) && at_keyword(Keyword::select, 1));
     }
     bool stop_end_def() const { return at_keyword(Keyword::end) && at_keyword(Keyword::def, 1); }
+    bool stop_end_sub() const { return at_keyword(Keyword::end) && at_keyword(Keyword::sub, 1); }
+    bool stop_end_function() const { return at_keyword(Keyword::end) && at_keyword(Keyword::function, 1); }
+
+    // Blocks inside which the statement being parsed stands: SUB, FUNCTION and TYPE
+    // stand only at the top of the program.
+    int depth = 0;
 
     // Statements up to the stop; false when the file (or, in a single-line IF, the
     // line) ended first.
     bool parse_block(Block& block, Stop stop) {
+        ++depth;
+        bool closed = parse_statements(block, stop);
+        --depth;
+        return closed;
+    }
+
+    bool parse_statements(Block& block, Stop stop) {
         for (;;) {
             if (!pending_next.empty()) {
                 if (stop == &Parser::stop_next) return true;
@@ -225,7 +243,7 @@ struct Parser {
 
     StmtPtr statement() {
         const Token& t = peek();
-        if (t.kind == TokenKind::identifier) return assignment(t);
+        if (t.kind == TokenKind::identifier) return assignment_or_call(t);
         if (t.kind != TokenKind::keyword) fail(t, "a statement");
         switch (t.keyword) {
         case Keyword::let: {
@@ -237,11 +255,12 @@ struct Parser {
         }
         case Keyword::mid_str: return mid_assignment();
         case Keyword::print: return print_statement();
+        case Keyword::lprint: return print_statement();
         case Keyword::input: return input_statement(false);
         case Keyword::line:
             if (at_keyword(Keyword::input, 1)) return input_statement(true);
-            fail_at(t.at, "LINE drawing is not available in this version of the translator");
-        case Keyword::cls: return optional_args(StmtKind::cls, 1);
+            break;
+        case Keyword::cls: return optional_args(StmtKind::cls, 2);
         case Keyword::locate: return optional_args(StmtKind::locate, 5);
         case Keyword::color: return optional_args(StmtKind::color, 3);
         case Keyword::width: return width_statement();
@@ -253,7 +272,12 @@ struct Parser {
         case Keyword::randomize: return optional_args(StmtKind::randomize, 1);
         case Keyword::sleep: return optional_args(StmtKind::sleep, 1);
         case Keyword::caption: return one_arg(StmtKind::caption);
-        case Keyword::def: return def_statement();
+        case Keyword::def:
+            // DEF SEG is a statement of the runtime's; DEF FN the language's own.
+            if (at_keyword(Keyword::seg, 1)) {
+                if (const StatementForm* form = find_statement_form(Keyword::def)) return pattern_statement(*form);
+            }
+            return def_statement();
         case Keyword::goto_: return jump(StmtKind::goto_);
         case Keyword::gosub: return jump(StmtKind::gosub);
         case Keyword::return_: return return_statement();
@@ -277,6 +301,18 @@ struct Parser {
         case Keyword::defdbl:
         case Keyword::defstr: return deftype_statement();
         case Keyword::const_: return const_statement();
+        case Keyword::sub:
+        case Keyword::function: return procedure_statement();
+        case Keyword::declare: return declare_statement();
+        case Keyword::call: return call_statement();
+        case Keyword::shared: return shared_statement(StmtKind::shared);
+        case Keyword::static_: return shared_statement(StmtKind::static_);
+        case Keyword::common: return common_statement();
+        case Keyword::type: return type_statement();
+        case Keyword::resume: return resume_statement();
+        case Keyword::error: return one_arg(StmtKind::error_stmt);
+        case Keyword::timer: return timer_switch();
+        case Keyword::key: return key_statement();
         case Keyword::next: fail_at(t.at, "NEXT without FOR");
         case Keyword::wend: fail_at(t.at, "WEND without WHILE");
         case Keyword::loop: fail_at(t.at, "LOOP without DO");
@@ -285,25 +321,202 @@ struct Parser {
         case Keyword::case_: fail_at(t.at, "CASE without SELECT CASE");
         default: break;
         }
+        if (const StatementForm* form = find_statement_form(t.keyword)) return pattern_statement(*form);
         if (is_statement_keyword(t.keyword)) {
+            if (const char* why = unavailable_reason(t.keyword)) {
+                fail_at(t.at, std::string(keyword_text(t.keyword)) + " is not available: " + why);
+            }
             fail_at(t.at, std::string(keyword_text(t.keyword)) + " is not available in this version of the translator");
         }
         fail(t, "a statement");
     }
 
+    // ------------------------------------------------------------------ patterns
+
+    // A statement of the runtime's with its own syntax, read by its pattern.
+    struct PatternContext {
+        const char* start;
+        Stmt* stmt;
+        std::vector<int> slot_at;  // slot number of each slot character, by offset
+        std::vector<int> bit_at;   // first flag bit of each '[' and '{', by offset
+    };
+
+    static const char* element_end(const char* p) {
+        if (*p == '[' || *p == '{') {
+            int nesting = 0;
+            for (;; ++p) {
+                if (*p == '[' || *p == '{') ++nesting;
+                else if ((*p == ']' || *p == '}') && --nesting == 0) return p + 1;
+            }
+        }
+        if (*p == '@') {
+            ++p;
+            while (std::isupper(static_cast<unsigned char>(*p))) ++p;
+            return p;
+        }
+        if (std::isupper(static_cast<unsigned char>(*p))) {
+            while (std::isupper(static_cast<unsigned char>(*p)) || *p == '$') ++p;
+            return p;
+        }
+        return p + 1;
+    }
+
+    static void number_pattern(PatternContext& c) {
+        size_t n = std::strlen(c.start);
+        c.slot_at.assign(n, -1);
+        c.bit_at.assign(n, -1);
+        int slots = 0, bits = 0;
+        for (size_t i = 0; i < n; ++i) {
+            char ch = c.start[i];
+            if (ch == '@' || std::isupper(static_cast<unsigned char>(ch))) {
+                i = static_cast<size_t>(element_end(c.start + i) - c.start) - 1;
+                continue;
+            }
+            if (ch == 'n' || ch == 's' || ch == 'x' || ch == 'v' || ch == 'a' || ch == 'e') c.slot_at[i] = slots++;
+            if (ch == '[') c.bit_at[i] = bits++;
+            if (ch == '{') {
+                c.bit_at[i] = bits;
+                const char* e = element_end(c.start + i);
+                int alternatives = 1, nesting = 0;
+                for (const char* q = c.start + i + 1; q < e - 1; ++q) {
+                    if (*q == '[' || *q == '{') ++nesting;
+                    else if (*q == ']' || *q == '}') --nesting;
+                    else if (*q == '|' && nesting == 0) ++alternatives;
+                }
+                bits += alternatives;
+            }
+        }
+        c.stmt->args.resize(static_cast<size_t>(slots));
+    }
+
+    // Matches the pattern from p to end. With `soft`, a first element that does not
+    // match answers false before anything is read.
+    bool match_pattern(PatternContext& c, const char* p, const char* end, bool soft) {
+        size_t start = this->p;
+        while (p < end) {
+            if (*p == ' ') {
+                ++p;
+                continue;
+            }
+            const char* e = element_end(p);
+            if (!match_element(c, p, e, soft && this->p == start)) return false;
+            p = e;
+        }
+        return true;
+    }
+
+    bool match_element(PatternContext& c, const char* p, const char* e, bool soft) {
+        auto missing = [&](const std::string& what) {
+            if (soft) return false;
+            fail(peek(), what);
+        };
+        size_t offset = static_cast<size_t>(p - c.start);
+        switch (*p) {
+        case '[': {
+            size_t before = this->p;
+            if (match_pattern(c, p + 1, e - 1, true) && this->p != before) c.stmt->flags |= 1u << c.bit_at[offset];
+            return true;
+        }
+        case '{': {
+            int bit = c.bit_at[offset];
+            const char* alt = p + 1;
+            int nesting = 0;
+            for (const char* q = p + 1; q < e; ++q) {
+                if (*q == '[' || *q == '{') {
+                    ++nesting;
+                } else if ((*q == ']' || *q == '}') && nesting > 0) {
+                    --nesting;
+                } else if ((*q == '|' && nesting == 0) || q == e - 1) {
+                    if (match_pattern(c, alt, q, true)) {
+                        c.stmt->flags |= 1u << bit;
+                        return true;
+                    }
+                    ++bit;
+                    alt = q + 1;
+                }
+            }
+            return missing("the rest of the statement");
+        }
+        case 'n':
+        case 's':
+        case 'x':
+            if (!starts_expression()) return missing("an expression");
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = expression();
+            return true;
+        case 'v':
+            if (!at(TokenKind::identifier)) return missing("a variable");
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = variable_reference();
+            return true;
+        case 'a': {
+            if (!at(TokenKind::identifier)) return missing("an array name");
+            const Token& n = take();
+            auto a = make_expr(ExprKind::call, n.at);
+            a->text = n.text;
+            a->suffix = n.suffix;
+            if (at(TokenKind::left_paren) && at(TokenKind::right_paren, 1)) {
+                take();
+                take();
+            }
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = std::move(a);
+            return true;
+        }
+        case 'e':
+            if (!at(TokenKind::identifier)) return missing("an array");
+            c.stmt->args[static_cast<size_t>(c.slot_at[offset])] = variable_reference();
+            return true;
+        case '#':
+            accept(TokenKind::hash);
+            return true;
+        case '@': {
+            std::string word(p + 1, e);
+            if (!at(TokenKind::identifier) || peek().suffix || upper(peek().text) != word) return missing(word);
+            take();
+            return true;
+        }
+        default: break;
+        }
+        if (std::isupper(static_cast<unsigned char>(*p))) {
+            Keyword k = find_keyword(std::string(p, e));
+            if (!at_keyword(k)) return missing(keyword_text(k));
+            take();
+            return true;
+        }
+        TokenKind kind = *p == '(' ? TokenKind::left_paren : *p == ')' ? TokenKind::right_paren
+                         : *p == ',' ? TokenKind::comma : *p == '-' ? TokenKind::minus
+                         : *p == ';' ? TokenKind::semicolon : *p == '=' ? TokenKind::equal : TokenKind::star;
+        if (!at(kind)) return missing(std::string("'") + *p + "'");
+        take();
+        return true;
+    }
+
+    static std::string upper(std::string s) {
+        for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return s;
+    }
+
+    StmtPtr pattern_statement(const StatementForm& form) {
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::runtime, first);
+        s->keyword = first.keyword;
+        s->form = &form;
+        PatternContext c{form.pattern, s.get(), {}, {}};
+        number_pattern(c);
+        match_pattern(c, form.pattern, form.pattern + std::strlen(form.pattern), false);
+        return s;
+    }
+
     static bool is_statement_keyword(Keyword k) {
         switch (k) {
-        case Keyword::call: case Keyword::chain: case Keyword::chdir: case Keyword::circle:
-        case Keyword::clear: case Keyword::close: case Keyword::common: case Keyword::declare:
-        case Keyword::draw: case Keyword::environ: case Keyword::error: case Keyword::field:
-        case Keyword::files: case Keyword::function: case Keyword::get: case Keyword::key:
+        case Keyword::chain: case Keyword::chdir: case Keyword::circle:
+        case Keyword::clear: case Keyword::close:
+        case Keyword::draw: case Keyword::environ: case Keyword::field:
+        case Keyword::files: case Keyword::get:
         case Keyword::kill: case Keyword::lock: case Keyword::lset: case Keyword::mkdir:
         case Keyword::name: case Keyword::open: case Keyword::out: case Keyword::paint:
         case Keyword::palette: case Keyword::pcopy: case Keyword::poke: case Keyword::preset:
-        case Keyword::pset: case Keyword::put: case Keyword::reset: case Keyword::resume:
+        case Keyword::pset: case Keyword::put: case Keyword::reset:
         case Keyword::rmdir: case Keyword::rset: case Keyword::run: case Keyword::screen:
-        case Keyword::seek: case Keyword::shared: case Keyword::shell: case Keyword::sound:
-        case Keyword::static_: case Keyword::sub: case Keyword::timer: case Keyword::type:
+        case Keyword::seek: case Keyword::shell: case Keyword::sound:
         case Keyword::unlock: case Keyword::view: case Keyword::wait: case Keyword::window:
         case Keyword::write: return true;
         default: return false;
@@ -336,10 +549,63 @@ struct Parser {
         return s;
     }
 
+    // WIDTH [columns] [, [rows] [, [buffer columns] [, buffer rows]]] for the screen (the
+    // buffer's size counts on the console), or WIDTH LPRINT columns (keyword lprint).
     StmtPtr width_statement() {
-        auto s = optional_args(StmtKind::width, 2);
+        if (at_keyword(Keyword::lprint, 1)) {
+            auto s = new_stmt(StmtKind::width, take());
+            take();
+            s->keyword = Keyword::lprint;
+            s->args.push_back(expression());
+            return s;
+        }
+        auto s = optional_args(StmtKind::width, 4);
         if (s->args.empty()) fail(peek(), "the number of columns");
         return s;
+    }
+
+    // A statement that starts with a name: an assignment when '=' follows the variable,
+    // else a call of a SUB without CALL ("greet", "draw_box 1, 2").
+    StmtPtr assignment_or_call(const Token& first) {
+        size_t start = p;
+        ExprPtr target = variable_reference();
+        if (at(TokenKind::equal)) {
+            auto s = new_stmt(StmtKind::assign, first);
+            take();
+            s->target = std::move(target);
+            s->value = expression();
+            return s;
+        }
+        p = start;
+        take();
+        auto s = new_stmt(StmtKind::call, first);
+        s->target = make_expr(ExprKind::name, first.at);
+        s->target->text = first.text;
+        s->target->suffix = first.suffix;
+        if (first.suffix) fail(peek(), "'=' after " + describe_token(first));
+        if (at_statement_end()) return s;
+        if (!starts_expression()) fail(peek(), "'=' after " + describe_token(first));
+        do s->args.push_back(argument());
+        while (accept(TokenKind::comma));
+        return s;
+    }
+
+    // An argument of a call: an expression, where "(x)" asks for a copy.
+    ExprPtr argument() {
+        bool open = at(TokenKind::left_paren);
+        ExprPtr e = expression();
+        if (open && (e->kind == ExprKind::name || e->kind == ExprKind::call || e->kind == ExprKind::field) &&
+            last_token_closed_parenthesis_of(e.get())) {
+            e->parenthesized = true;
+        }
+        return e;
+    }
+
+    // True when the argument just read was written wholly in parentheses, "(x)".
+    bool last_token_closed_parenthesis_of(const Expr* e) {
+        const Token& last = tokens[p > 0 ? p - 1 : 0];
+        return last.kind == TokenKind::right_paren && e->at.offset > 0 &&
+               file.text[static_cast<size_t>(e->at.offset) - 1] == '(';
     }
 
     StmtPtr assignment(const Token& first) {
@@ -380,7 +646,47 @@ struct Parser {
                 while (accept(TokenKind::comma));
             }
             expect(TokenKind::right_paren, "')'");
-            return measured(std::move(e));
+            e = measured(std::move(e));
+        }
+        return fields_after(std::move(e));
+    }
+
+    // A token as written in the source.
+    std::string spelling(const Token& t) const {
+        return file.text.substr(static_cast<size_t>(t.at.offset), static_cast<size_t>(t.end_offset - t.at.offset));
+    }
+
+    // A reserved word spelled only with letters can name a TYPE or a field.
+    bool is_name_like(const Token& t) const {
+        std::string text = spelling(t);
+        for (char c : text) {
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+        }
+        return !text.empty();
+    }
+
+    // A field's name may be a reserved word ("name", "key"): only a field can follow a dot.
+    bool at_field_name(size_t ahead) const {
+        return at(TokenKind::identifier, ahead) || at(TokenKind::keyword, ahead);
+    }
+
+    // ".field" after an array element of records: "points(i).x".
+    ExprPtr fields_after(ExprPtr e) {
+        while (e->kind == ExprKind::call && at(TokenKind::dot) && at_field_name(1)) {
+            take();
+            const Token& f = take();
+            // The scanner keeps dots in names: ".inner.x" is one name to split.
+            std::string rest = f.kind == TokenKind::keyword ? spelling(f) : f.text;
+            for (size_t at = 0;;) {
+                size_t dot = rest.find('.', at);
+                auto field = make_expr(ExprKind::field, f.at);
+                field->text = rest.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+                field->args.push_back(std::move(e));
+                e = measured(std::move(field));
+                if (dot == std::string::npos) break;
+                at = dot + 1;
+            }
+            e->suffix = f.suffix;
         }
         return e;
     }
@@ -394,13 +700,20 @@ struct Parser {
         case TokenKind::left_paren:
         case TokenKind::minus:
         case TokenKind::plus: return true;
-        case TokenKind::keyword: return t.keyword == Keyword::not_ || is_function_keyword(t.keyword);
+        case TokenKind::keyword:
+            return t.keyword == Keyword::not_ || is_function_keyword(t.keyword) || find_function_form(t.keyword);
         default: return false;
         }
     }
 
+    // PRINT, or LPRINT (keyword lprint), which prints on the printer page.
     StmtPtr print_statement() {
-        auto s = new_stmt(StmtKind::print, take());
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::print, first);
+        s->keyword = first.keyword;
+        if (s->keyword == Keyword::lprint && at_keyword(Keyword::using_)) {
+            fail_at(peek().at, "LPRINT USING is not available in this version of the translator");
+        }
         if (accept_keyword(Keyword::using_)) {
             s->using_format = expression();
             expect(TokenKind::semicolon, "';' after the USING format");
@@ -503,6 +816,27 @@ struct Parser {
 
     StmtPtr on_statement() {
         const Token& first = take();
+        if (accept_keyword(Keyword::error)) {
+            auto s = new_stmt(StmtKind::on_error, first);
+            expect_keyword(Keyword::goto_);
+            const Token& t = peek();
+            if (t.kind == TokenKind::number && t.text == "0") {
+                take();
+                return s;
+            }
+            s->labels.push_back(label_ref());
+            return s;
+        }
+        if ((at_keyword(Keyword::timer) || at_keyword(Keyword::key)) && at(TokenKind::left_paren, 1)) {
+            auto s = new_stmt(StmtKind::on_event, first);
+            s->keyword = take().keyword;
+            take();
+            s->args.push_back(expression());
+            expect(TokenKind::right_paren, "')'");
+            expect_keyword(Keyword::gosub);
+            s->labels.push_back(label_ref());
+            return s;
+        }
         auto s = new_stmt(StmtKind::on_goto, first);
         s->value = expression();
         if (accept_keyword(Keyword::gosub)) s->kind = StmtKind::on_gosub;
@@ -699,7 +1033,9 @@ struct Parser {
         if (at_keyword(Keyword::for_)) kind = StmtKind::exit_for;
         else if (at_keyword(Keyword::do_)) kind = StmtKind::exit_do;
         else if (at_keyword(Keyword::def)) kind = StmtKind::exit_def;
-        else fail(peek(), "FOR, DO or DEF after EXIT");
+        else if (at_keyword(Keyword::sub)) kind = StmtKind::exit_sub;
+        else if (at_keyword(Keyword::function)) kind = StmtKind::exit_function;
+        else fail(peek(), "FOR, DO, DEF, SUB or FUNCTION after EXIT");
         take();
         return new_stmt(kind, first);
     }
@@ -771,11 +1107,21 @@ struct Parser {
         if (at_keyword(Keyword::if_)) fail_at(first.at, "END IF without block IF");
         if (at_keyword(Keyword::select)) fail_at(first.at, "END SELECT without SELECT CASE");
         if (at_keyword(Keyword::def)) fail_at(first.at, "END DEF without DEF FN");
+        if (at_keyword(Keyword::sub)) fail_at(first.at, "END SUB without SUB");
+        if (at_keyword(Keyword::function)) fail_at(first.at, "END FUNCTION without FUNCTION");
+        if (at_keyword(Keyword::type)) fail_at(first.at, "END TYPE without TYPE");
         return new_stmt(StmtKind::end, first);
     }
 
-    BasicType as_type(int32_t& fixed_length) {
+    BasicType as_type(int32_t& fixed_length, std::string& record_name) {
         const Token& t = peek();
+        // A TYPE's name may be a reserved word that is no type ("Point", "Key").
+        if ((t.kind == TokenKind::identifier && !t.suffix) || (t.kind == TokenKind::keyword && !is_type_keyword(t.keyword) &&
+                                                               is_name_like(t))) {
+            take();
+            record_name = t.kind == TokenKind::keyword ? spelling(t) : t.text;
+            return BasicType::record;
+        }
         if (t.kind != TokenKind::keyword || !is_type_keyword(t.keyword)) fail(t, "a type name after AS");
         take();
         switch (t.keyword) {
@@ -840,7 +1186,7 @@ struct Parser {
             }
             if (accept_keyword(Keyword::as)) {
                 if (d.suffix) fail_at(n.at, "a name with a type suffix cannot have an AS clause");
-                d.as_type = as_type(d.fixed_length);
+                d.as_type = as_type(d.fixed_length, d.record_name);
             }
             s->declarations.push_back(std::move(d));
         } while (accept(TokenKind::comma));
@@ -937,7 +1283,7 @@ struct Parser {
                     d.at = a.at;
                     if (accept_keyword(Keyword::as)) {
                         if (d.suffix) fail_at(a.at, "a name with a type suffix cannot have an AS clause");
-                        d.as_type = as_type(d.fixed_length);
+                        d.as_type = as_type(d.fixed_length, d.record_name);
                     }
                     s->parameters.push_back(std::move(d));
                 } while (accept(TokenKind::comma));
@@ -961,6 +1307,235 @@ struct Parser {
         return s;
     }
 
+    // ------------------------------------------------------------------ procedures
+
+    // ( [BYVAL] name[suffix][()] [AS type], ... )
+    void parameter_list(std::vector<Declaration>& out) {
+        if (!accept(TokenKind::left_paren)) return;
+        if (accept(TokenKind::right_paren)) return;
+        do {
+            Declaration d;
+            if (accept_keyword(Keyword::byval)) d.by_value = true;
+            const Token& n = peek();
+            if (n.kind != TokenKind::identifier) fail(n, "a parameter name");
+            take();
+            d.name = n.text;
+            d.suffix = n.suffix;
+            d.at = n.at;
+            if (accept(TokenKind::left_paren)) {
+                expect(TokenKind::right_paren, "')' of an array parameter");
+                d.array_parameter = true;
+                d.is_array = true;
+                if (d.by_value) fail_at(n.at, "an array parameter cannot be BYVAL");
+            }
+            if (accept_keyword(Keyword::as)) {
+                if (d.suffix) fail_at(n.at, "a name with a type suffix cannot have an AS clause");
+                d.as_type = as_type(d.fixed_length, d.record_name);
+            }
+            out.push_back(std::move(d));
+        } while (accept(TokenKind::comma));
+        expect(TokenKind::right_paren, "')'");
+    }
+
+    // The header of a SUB or FUNCTION after its keyword: name, parameters, AS, STATIC.
+    void procedure_header(Stmt& s, bool function) {
+        const Token& n = peek();
+        if (n.kind != TokenKind::identifier) fail(n, function ? "a FUNCTION name" : "a SUB name");
+        take();
+        if (!function && n.suffix) fail_at(n.at, "a SUB name has no type suffix");
+        s.target = make_expr(ExprKind::name, n.at);
+        s.target->text = n.text;
+        s.target->suffix = n.suffix;
+        parameter_list(s.parameters);
+        if (function && accept_keyword(Keyword::as)) {
+            if (n.suffix) fail_at(n.at, "a name with a type suffix cannot have an AS clause");
+            int32_t fixed = 0;
+            s.as_type = as_type(fixed, s.record_name);
+            if (fixed) fail_at(n.at, "a FUNCTION cannot return a fixed-length string");
+        }
+        if (accept_keyword(Keyword::static_)) s.flag = true;
+    }
+
+    StmtPtr procedure_statement() {
+        const Token& first = take();
+        bool function = first.keyword == Keyword::function;
+        auto s = new_stmt(function ? StmtKind::function_def : StmtKind::sub_def, first);
+        if (depth > 1 || single_line > 0) {
+            fail_at(first.at, std::string(function ? "FUNCTION" : "SUB") + " cannot stand inside another block");
+        }
+        procedure_header(*s, function);
+        s->text_end = last_end;
+        if (!at_statement_end()) fail(peek(), "end of statement");
+        if (!parse_block(s->body, function ? &Parser::stop_end_function : &Parser::stop_end_sub)) {
+            diagnostics.error(first.at, function ? "FUNCTION without END FUNCTION" : "SUB without END SUB");
+            return s;
+        }
+        const Token& end = take();
+        s->next_line = end.at.line;
+        s->next_at = end.at;
+        take();
+        return s;
+    }
+
+    StmtPtr declare_statement() {
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::declare, first);
+        if (!at_keyword(Keyword::sub) && !at_keyword(Keyword::function)) fail(peek(), "SUB or FUNCTION after DECLARE");
+        bool function = take().keyword == Keyword::function;
+        s->keyword = function ? Keyword::function : Keyword::sub;
+        procedure_header(*s, function);
+        return s;
+    }
+
+    StmtPtr call_statement() {
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::call, first);
+        const Token& n = peek();
+        if (n.kind != TokenKind::identifier || n.suffix) fail(n, "a SUB name");
+        take();
+        s->target = make_expr(ExprKind::name, n.at);
+        s->target->text = n.text;
+        if (accept(TokenKind::left_paren)) {
+            if (!at(TokenKind::right_paren)) {
+                do s->args.push_back(argument());
+                while (accept(TokenKind::comma));
+            }
+            expect(TokenKind::right_paren, "')'");
+        }
+        return s;
+    }
+
+    // SHARED a, b(), c AS type / STATIC ... inside a procedure.
+    StmtPtr shared_statement(StmtKind kind) {
+        auto s = new_stmt(kind, take());
+        do {
+            const Token& n = peek();
+            if (n.kind != TokenKind::identifier) fail(n, "a variable name");
+            take();
+            Declaration d;
+            d.name = n.text;
+            d.suffix = n.suffix;
+            d.at = n.at;
+            if (accept(TokenKind::left_paren)) {
+                expect(TokenKind::right_paren, "')'");
+                d.is_array = true;
+            }
+            if (accept_keyword(Keyword::as)) {
+                if (d.suffix) fail_at(n.at, "a name with a type suffix cannot have an AS clause");
+                d.as_type = as_type(d.fixed_length, d.record_name);
+            }
+            s->declarations.push_back(std::move(d));
+        } while (accept(TokenKind::comma));
+        return s;
+    }
+
+    // COMMON SHARED: in a program of one module, the same as DIM SHARED.
+    StmtPtr common_statement() {
+        const Token& first = take();
+        if (!at_keyword(Keyword::shared)) fail(peek(), "SHARED after COMMON");
+        StmtPtr s = dim_statement(StmtKind::dim);
+        s->at = first.at;
+        s->text_begin = first.at.offset;
+        s->flag = true;
+        return s;
+    }
+
+    StmtPtr type_statement() {
+        const Token& first = take();
+        auto s = new_stmt(StmtKind::type_def, first);
+        if (depth > 1 || single_line > 0) fail_at(first.at, "TYPE cannot stand inside a block");
+        const Token& n = peek();
+        bool named = (n.kind == TokenKind::identifier && !n.suffix) || (n.kind == TokenKind::keyword && is_name_like(n));
+        if (!named) fail(n, "the name of the TYPE");
+        take();
+        s->text = n.kind == TokenKind::keyword ? spelling(n) : n.text;
+        s->text_end = last_end;
+        for (;;) {
+            while (at(TokenKind::end_of_line) || at(TokenKind::colon)) take();
+            if (at(TokenKind::end_of_file)) {
+                diagnostics.error(first.at, "TYPE without END TYPE");
+                return s;
+            }
+            if (at_keyword(Keyword::end) && at_keyword(Keyword::type, 1)) {
+                take();
+                take();
+                return s;
+            }
+            const Token& f = peek();
+            if (f.kind != TokenKind::identifier && f.kind != TokenKind::keyword) {
+                diagnostics.error(f.at, "expected a field name or END TYPE, found " + describe_token(f));
+                while (!at(TokenKind::end_of_line) && !at(TokenKind::end_of_file)) take();
+                continue;
+            }
+            take();
+            Declaration d;
+            d.name = f.kind == TokenKind::keyword ? spelling(f) : f.text;
+            d.suffix = f.suffix;
+            d.at = f.at;
+            try {
+                if (d.suffix) fail_at(f.at, "a field is typed by its AS clause, without a suffix");
+                expect_keyword(Keyword::as);
+                d.as_type = as_type(d.fixed_length, d.record_name);
+                if (!at(TokenKind::end_of_line) && !at(TokenKind::colon)) fail(peek(), "end of the field");
+                s->declarations.push_back(std::move(d));
+            } catch (const SyntaxError&) {
+                while (!at(TokenKind::end_of_line) && !at(TokenKind::end_of_file)) take();
+            }
+        }
+    }
+
+    // ------------------------------------------------------------------ traps
+
+    StmtPtr resume_statement() {
+        auto s = new_stmt(StmtKind::resume, take());
+        if (accept_keyword(Keyword::next)) {
+            s->keyword = Keyword::next;
+        } else if (!at_statement_end()) {
+            const Token& t = peek();
+            if (t.kind == TokenKind::number && t.text == "0") take();
+            else s->labels.push_back(label_ref());
+        }
+        return s;
+    }
+
+    StmtPtr event_state(StmtPtr s) {
+        if (accept_keyword(Keyword::on)) s->text = "ON";
+        else if (accept_keyword(Keyword::off)) s->text = "OFF";
+        else if (accept_keyword(Keyword::stop)) s->text = "STOP";
+        else fail(peek(), "ON, OFF or STOP");
+        return s;
+    }
+
+    // TIMER ON, TIMER OFF, TIMER STOP.
+    StmtPtr timer_switch() {
+        auto s = new_stmt(StmtKind::event_switch, take());
+        s->keyword = Keyword::timer;
+        return event_state(std::move(s));
+    }
+
+    // KEY(n) ON|OFF|STOP, or KEY n, text.
+    StmtPtr key_statement() {
+        const Token& first = take();
+        if (accept(TokenKind::left_paren)) {
+            auto s = new_stmt(StmtKind::event_switch, first);
+            s->keyword = Keyword::key;
+            s->args.push_back(expression());
+            expect(TokenKind::right_paren, "')'");
+            return event_state(std::move(s));
+        }
+        // The line of function-key labels is not part of this runtime's screen.
+        if (at_keyword(Keyword::on) || at_keyword(Keyword::off) ||
+            (at(TokenKind::identifier) && !peek().suffix && upper(peek().text) == "LIST" &&
+             (at(TokenKind::colon, 1) || at(TokenKind::end_of_line, 1) || at(TokenKind::end_of_file, 1)))) {
+            fail_at(first.at, "KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of function-key labels");
+        }
+        auto s = new_stmt(StmtKind::key_text, first);
+        s->args.push_back(expression());
+        expect(TokenKind::comma, "','");
+        s->args.push_back(expression());
+        return s;
+    }
+
     // ------------------------------------------------------------------ expressions
 
     ExprPtr binary(Operator op, ExprPtr left, ExprPtr right, SourcePosition at) {
@@ -976,46 +1551,22 @@ struct Parser {
         return imp_level();
     }
 
-    ExprPtr imp_level() {
-        ExprPtr left = eqv_level();
-        while (at_keyword(Keyword::imp)) {
+    // A left-associative level of operators written as a reserved word: each operand is
+    // the next level's.
+    ExprPtr word_level(Keyword word, Operator op, ExprPtr (Parser::*next)()) {
+        ExprPtr left = (this->*next)();
+        while (at_keyword(word)) {
             SourcePosition at = take().at;
-            left = binary(Operator::imp, std::move(left), eqv_level(), at);
+            left = binary(op, std::move(left), (this->*next)(), at);
         }
         return left;
     }
-    ExprPtr eqv_level() {
-        ExprPtr left = xor_level();
-        while (at_keyword(Keyword::eqv)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::eqv, std::move(left), xor_level(), at);
-        }
-        return left;
-    }
-    ExprPtr xor_level() {
-        ExprPtr left = or_level();
-        while (at_keyword(Keyword::xor_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::xor_, std::move(left), or_level(), at);
-        }
-        return left;
-    }
-    ExprPtr or_level() {
-        ExprPtr left = and_level();
-        while (at_keyword(Keyword::or_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::or_, std::move(left), and_level(), at);
-        }
-        return left;
-    }
-    ExprPtr and_level() {
-        ExprPtr left = not_level();
-        while (at_keyword(Keyword::and_)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::and_, std::move(left), not_level(), at);
-        }
-        return left;
-    }
+
+    ExprPtr imp_level() { return word_level(Keyword::imp, Operator::imp, &Parser::eqv_level); }
+    ExprPtr eqv_level() { return word_level(Keyword::eqv, Operator::eqv, &Parser::xor_level); }
+    ExprPtr xor_level() { return word_level(Keyword::xor_, Operator::xor_, &Parser::or_level); }
+    ExprPtr or_level() { return word_level(Keyword::or_, Operator::or_, &Parser::and_level); }
+    ExprPtr and_level() { return word_level(Keyword::and_, Operator::and_, &Parser::not_level); }
     ExprPtr not_level() {
         if (at_keyword(Keyword::not_)) {
             Level level(*this, expression_depth, "expression too complex");
@@ -1053,14 +1604,7 @@ struct Parser {
         }
         return left;
     }
-    ExprPtr modulo_level() {
-        ExprPtr left = int_divide_level();
-        while (at_keyword(Keyword::mod)) {
-            SourcePosition at = take().at;
-            left = binary(Operator::modulo, std::move(left), int_divide_level(), at);
-        }
-        return left;
-    }
+    ExprPtr modulo_level() { return word_level(Keyword::mod, Operator::modulo, &Parser::int_divide_level); }
     ExprPtr int_divide_level() {
         ExprPtr left = multiply_level();
         while (at(TokenKind::backslash)) {
@@ -1155,23 +1699,26 @@ struct Parser {
             if (accept(TokenKind::left_paren)) {
                 e->kind = ExprKind::call;
                 if (!at(TokenKind::right_paren)) {
-                    do e->args.push_back(expression());
+                    do e->args.push_back(argument());
                     while (accept(TokenKind::comma));
                 }
                 expect(TokenKind::right_paren, "')'");
-                return measured(std::move(e));
+                e = measured(std::move(e));
             }
-            return e;
+            return fields_after(std::move(e));
         }
         case TokenKind::keyword:
-            if (is_function_keyword(t.keyword)) {
+            if (is_function_keyword(t.keyword) || find_function_form(t.keyword)) {
                 take();
                 auto e = make_expr(ExprKind::builtin, t.at);
                 e->keyword = t.keyword;
                 if (accept(TokenKind::left_paren)) {
                     if (!at(TokenKind::right_paren)) {
-                        do e->args.push_back(expression());
-                        while (accept(TokenKind::comma));
+                        // A file number may be written #n.
+                        do {
+                            accept(TokenKind::hash);
+                            e->args.push_back(expression());
+                        } while (accept(TokenKind::comma));
                     }
                     expect(TokenKind::right_paren, "')'");
                 }
@@ -1190,7 +1737,7 @@ bool Parser::is_function_keyword(Keyword k) {
     case Keyword::cint: case Keyword::clng: case Keyword::command_str: case Keyword::cos: case Keyword::csng:
     case Keyword::csrlin: case Keyword::cvd: case Keyword::cvdmbf: case Keyword::cvi: case Keyword::cvl:
     case Keyword::cvs: case Keyword::cvsmbf: case Keyword::date_str: case Keyword::environ_str: case Keyword::eof:
-    case Keyword::erl: case Keyword::err: case Keyword::exp: case Keyword::fix: case Keyword::freefile:
+    case Keyword::erl: case Keyword::err: case Keyword::exp: case Keyword::fix: case Keyword::fre: case Keyword::freefile:
     case Keyword::hex_str: case Keyword::inkey_str: case Keyword::inp: case Keyword::input_str: case Keyword::instr:
     case Keyword::int_: case Keyword::lbound: case Keyword::lcase_str: case Keyword::left_str: case Keyword::len:
     case Keyword::loc: case Keyword::lof: case Keyword::log: case Keyword::ltrim_str: case Keyword::mid_str:
@@ -1199,7 +1746,8 @@ bool Parser::is_function_keyword(Keyword k) {
     case Keyword::point: case Keyword::pos: case Keyword::right_str: case Keyword::rnd: case Keyword::rtrim_str:
     case Keyword::screen: case Keyword::sgn: case Keyword::sin: case Keyword::space_str: case Keyword::sqr:
     case Keyword::str_str: case Keyword::string_str: case Keyword::tan: case Keyword::time_str:
-    case Keyword::timer: case Keyword::ubound: case Keyword::ucase_str: case Keyword::val: return true;
+    case Keyword::timer: case Keyword::ubound: case Keyword::ucase_str: case Keyword::val: case Keyword::varptr:
+    case Keyword::varseg: case Keyword::sadd: return true;
     default: return false;
     }
 }
@@ -1213,5 +1761,6 @@ Program parse(const SourceFile& file, const std::vector<Token>& tokens, Diagnost
         parser.parse_block(program.body, &Parser::stop_never);
         if (parser.at(TokenKind::end_of_file)) break;
     }
+
     return program;
 }

@@ -83,9 +83,22 @@ struct TreePrinter {
                 }
                 out += ")";
             }
-            if (d.as_type != BasicType::none) out += std::string(" AS ") + type_name(d.as_type);
+            if (d.as_type == BasicType::record) out += " AS " + d.record_name;
+            else if (d.as_type != BasicType::none) out += std::string(" AS ") + type_name(d.as_type);
             if (d.fixed_length) out += " * " + std::to_string(d.fixed_length);
             if (d.value) out += " = " + print_expr(*d.value);
+        }
+        return out;
+    }
+
+    static std::string parameters(const Stmt& s) {
+        std::string out;
+        for (size_t i = 0; i < s.parameters.size(); ++i) {
+            const Declaration& d = s.parameters[i];
+            out += (i ? " " : "") + std::string(d.by_value ? "BYVAL " : "") + d.name +
+                   (d.suffix ? std::string(1, d.suffix) : "") + (d.array_parameter ? "()" : "");
+            if (d.as_type == BasicType::record) out += " AS " + d.record_name;
+            else if (d.as_type != BasicType::none) out += std::string(" AS ") + type_name(d.as_type);
         }
         return out;
     }
@@ -97,7 +110,7 @@ struct TreePrinter {
         case StmtKind::mid_assign:
             return line(depth, "MID$ " + print_expr(*s.target) + " " + list(s.args) + " = " + print_expr(*s.value));
         case StmtKind::print: {
-            std::string text = "PRINT";
+            std::string text = s.keyword == Keyword::lprint ? "LPRINT" : "PRINT";
             if (s.using_format) text += " USING " + print_expr(*s.using_format) + ";";
             for (const PrintItem& item : s.items) {
                 switch (item.kind) {
@@ -120,7 +133,8 @@ struct TreePrinter {
         case StmtKind::cls: return line(depth, "CLS " + list(s.args));
         case StmtKind::locate: return line(depth, "LOCATE " + list(s.args));
         case StmtKind::color: return line(depth, "COLOR " + list(s.args));
-        case StmtKind::width: return line(depth, "WIDTH " + list(s.args));
+        case StmtKind::width:
+            return line(depth, std::string(s.keyword == Keyword::lprint ? "WIDTH LPRINT " : "WIDTH ") + list(s.args));
         case StmtKind::beep: return line(depth, "BEEP");
         case StmtKind::swap: return line(depth, "SWAP " + list(s.targets));
         case StmtKind::data: return line(depth, "DATA " + s.text);
@@ -208,6 +222,38 @@ struct TreePrinter {
         }
         case StmtKind::const_: return line(depth, "CONST" + declarations(s));
         case StmtKind::nothing: return line(depth, "NOTHING");
+        case StmtKind::sub_def:
+        case StmtKind::function_def:
+        case StmtKind::declare: {
+            bool function = s.kind == StmtKind::function_def || (s.kind == StmtKind::declare && s.keyword == Keyword::function);
+            std::string text = std::string(s.kind == StmtKind::declare ? "DECLARE " : "") + (function ? "FUNCTION " : "SUB ") +
+                               print_expr(*s.target) + "(" + parameters(s) + ")";
+            if (s.as_type == BasicType::record) text += " AS " + s.record_name;
+            else if (s.as_type != BasicType::none) text += std::string(" AS ") + type_name(s.as_type);
+            if (s.flag) text += " STATIC";
+            line(depth, text);
+            if (s.kind == StmtKind::declare) return;
+            block(s.body, depth + 1);
+            return line(depth, function ? "END FUNCTION" : "END SUB");
+        }
+        case StmtKind::call: return line(depth, "CALL " + print_expr(*s.target) + " " + list(s.args));
+        case StmtKind::exit_sub: return line(depth, "EXIT SUB");
+        case StmtKind::exit_function: return line(depth, "EXIT FUNCTION");
+        case StmtKind::shared: return line(depth, "SHARED" + declarations(s));
+        case StmtKind::static_: return line(depth, "STATIC" + declarations(s));
+        case StmtKind::type_def: return line(depth, "TYPE " + s.text + declarations(s));
+        case StmtKind::on_error: return line(depth, "ON ERROR GOTO" + (s.labels.empty() ? std::string(" 0") : labels(s)));
+        case StmtKind::resume:
+            return line(depth, std::string("RESUME") + (s.keyword == Keyword::next ? " NEXT" : "") + labels(s));
+        case StmtKind::error_stmt: return line(depth, "ERROR " + list(s.args));
+        case StmtKind::on_event:
+            return line(depth, std::string("ON ") + keyword_text(s.keyword) + "(" + list(s.args) + ") GOSUB" + labels(s));
+        case StmtKind::event_switch:
+            return line(depth, std::string(keyword_text(s.keyword)) + (s.args.empty() ? "" : "(" + list(s.args) + ")") +
+                                   " " + s.text);
+        case StmtKind::key_text: return line(depth, "KEY " + list(s.args));
+        case StmtKind::runtime:
+            return line(depth, std::string(keyword_text(s.keyword)) + " " + list(s.args) + " flags " + std::to_string(s.flags));
         }
     }
 };
@@ -226,6 +272,7 @@ std::string print_expr(const Expr& e) {
     case ExprKind::unary: return std::string("(") + operator_text(e.op) + " " + print_expr(*e.args[0]) + ")";
     case ExprKind::binary:
         return std::string("(") + operator_text(e.op) + " " + print_expr(*e.args[0]) + " " + print_expr(*e.args[1]) + ")";
+    case ExprKind::field: return print_expr(*e.args[0]) + "." + e.text;
     }
     return "?";
 }

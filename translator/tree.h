@@ -15,6 +15,7 @@
 #include "translator/types.h"
 
 struct Symbol;
+struct StatementForm;
 
 enum class ExprKind : uint8_t {
     number,
@@ -24,6 +25,7 @@ enum class ExprKind : uint8_t {
     builtin,  // a built-in function
     unary,
     binary,
+    field,    // args[0].field of a record
 };
 
 enum class Operator : uint8_t {
@@ -66,7 +68,9 @@ struct Expr {
     Operator op = Operator::none;
     std::vector<ExprPtr> args;  // operands, arguments or subscripts
     bool missing = false;       // an argument left out ("LOCATE , 5")
+    bool parenthesized = false; // written in parentheses: a copy even where a variable could be passed
     Symbol* symbol = nullptr;   // what the name stands for (checks)
+    const RecordType* record = nullptr;  // the record type of a record value (checks)
     int32_t height = 1;         // levels of operators and calls from here down (the parser bounds it)
 };
 
@@ -119,6 +123,22 @@ enum class StmtKind : uint8_t {
     deftype,
     const_,
     nothing,      // a statement with a frame and no work of its own (a DIM made at start)
+    sub_def,      // SUB ... END SUB
+    function_def, // FUNCTION ... END FUNCTION
+    declare,      // DECLARE SUB / FUNCTION
+    call,         // CALL name(args), or name args
+    exit_sub,
+    exit_function,
+    shared,       // SHARED names, inside a procedure
+    static_,      // STATIC names, inside a procedure
+    type_def,     // TYPE ... END TYPE (fields in declarations)
+    on_error,     // ON ERROR GOTO label, or GOTO 0 (no label)
+    resume,       // RESUME, RESUME NEXT (keyword next), RESUME label
+    error_stmt,   // ERROR n
+    on_event,     // ON TIMER(n) GOSUB label, ON KEY(n) GOSUB label (keyword timer or key)
+    event_switch, // TIMER ON|OFF|STOP, KEY(n) ON|OFF|STOP (text: "ON", "OFF" or "STOP")
+    key_text,     // KEY n, text
+    runtime,      // a statement of the runtime's with a syntax of its own (form, args, flags)
 };
 
 // One item of a PRINT statement.
@@ -136,7 +156,10 @@ struct Declaration {
     bool is_array = false;
     std::vector<std::pair<ExprPtr, ExprPtr>> bounds;  // lower (may be null) TO upper
     BasicType as_type = BasicType::none;              // from an AS clause
+    std::string record_name;                          // AS a TYPE's name
     int32_t fixed_length = 0;                         // AS STRING * n
+    bool by_value = false;                            // BYVAL parameter
+    bool array_parameter = false;                     // a() parameter
     ExprPtr value;                                    // CONST value
     Symbol* symbol = nullptr;
 };
@@ -201,14 +224,17 @@ struct Stmt {
     std::vector<Declaration> declarations;      // DIM, REDIM, CONST
     std::vector<std::pair<char, char>> letters;  // DEFtype ranges
     std::vector<Declaration> parameters;        // DEF FN parameters
-    Symbol* symbol = nullptr;                    // DEF FN
-    int32_t next_line = 0;         // FOR: the line of its NEXT
+    Symbol* symbol = nullptr;                    // DEF FN, SUB, FUNCTION
+    int32_t next_line = 0;         // FOR: the line of its NEXT; procedures: of their END
     SourcePosition next_at;
+    BasicType as_type = BasicType::none;  // FUNCTION ... AS type
+    std::string record_name;              // FUNCTION ... AS a TYPE
+    const StatementForm* form = nullptr;  // runtime: its syntax and C++
+    uint32_t flags = 0;                   // runtime: which optional parts were written
 };
 
 struct Program {
     Block body;
-    std::vector<std::string> data_items;  // not used by the tree; DATA stays in place
 };
 
 // The tree as indented text, one statement per line: what the parser tests compare.

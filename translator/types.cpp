@@ -27,8 +27,9 @@ constexpr TypeInfo type_table[] = {
     {BasicType::double_, "DOUBLE", '#', "double", "f64", 64},
     {BasicType::precise, "PRECISE", 0, "long double", "f80", 80},
     {BasicType::string, "STRING", '$', "BasicString*", "str", 0},
+    {BasicType::record, "record", 0, "record", "rec", 0},
 };
-static_assert(std::size(type_table) == static_cast<size_t>(BasicType::string) + 1, "one row per type");
+static_assert(std::size(type_table) == static_cast<size_t>(BasicType::record) + 1, "one row per type");
 
 const TypeInfo& info(BasicType t) { return type_table[static_cast<size_t>(t)]; }
 

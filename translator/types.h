@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Numeric types are ranked: a binary operation on two numbers works in the type of the
 // higher rank. Integers come first, from narrow to wide (each signed type just before
@@ -21,6 +22,7 @@ enum class BasicType : uint8_t {
     double_,          // 64-bit floating point, suffix #
     precise,          // extended floating point (AS PRECISE)
     string,           // suffix $
+    record,           // a TYPE ... END TYPE; which one the expression or symbol says
 };
 
 inline bool is_numeric(BasicType t) { return t >= BasicType::tiny && t <= BasicType::precise; }
@@ -34,6 +36,23 @@ inline bool is_unsigned(BasicType t) {
 inline BasicType wider(BasicType a, BasicType b) { return a > b ? a : b; }
 // Bits of an integer type.
 int type_bits(BasicType t);
+
+// A record type: its fields in order, with their sizes in a record's byte image (the
+// layout records have in random-access files: fields back to back, no padding).
+struct RecordType;
+struct RecordField {
+    std::string name;             // as written
+    BasicType type = BasicType::none;
+    int32_t fixed_length = 0;     // STRING * n
+    const RecordType* record = nullptr;
+    int32_t offset = 0;           // in the byte image
+};
+struct RecordType {
+    std::string name;             // as written
+    std::string cpp;              // the C++ struct
+    std::vector<RecordField> fields;
+    int32_t size = 0;             // of the byte image: LEN of a record
+};
 
 // The language's own name of a type, as written after AS ("INTEGER", "NATURAL LONG").
 const char* type_name(BasicType t);

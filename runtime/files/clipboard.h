@@ -14,5 +14,6 @@ void clipboard_set(BasicString* text);
 // holds no text, and when no program answers in time.
 BasicString* clipboard_get();
 
-// How long clipboard_get waits for the program that owns the clipboard.
+// How long clipboard_get waits for the program that owns the clipboard to answer, and
+// for each next piece of a large text it sends in pieces.
 constexpr int clipboard_timeout_ms = 1000;

@@ -1,7 +1,9 @@
 #include "runtime/files/directory_listing.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
@@ -37,10 +39,18 @@ bool is_eight_plus_three(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c == '.' || allowed_in_name(c); });
 }
 
-// base~n.ext for a name that is not eight-plus-three: blanks and leading dots go, the
-// base loses its other dots, characters a short name cannot hold become "_", and the
-// number is the lowest one no other name of the folder has taken.
-std::string short_form(const std::string& name, const std::set<std::string>& taken) {
+// The next number to try for each start of a short form: "LONGNA~" with ".TXT" goes
+// on from the number after the last one given or found taken, so that a folder of many
+// names of one start is numbered in time proportional to its size. Every number below
+// a start's entry is taken for good (the taken names only grow).
+using ShortFormNumbers = std::unordered_map<std::string, int64_t>;
+
+// base~n.ext for a name that is not eight-plus-three (or whose eight-plus-three form
+// another name of the folder holds): blanks and leading dots go, the base loses its
+// other dots, characters a short name cannot hold become "_", and the number is the
+// lowest one no other name of the folder has taken.
+std::string short_form(const std::string& name, const std::unordered_set<std::string>& taken,
+                       ShortFormNumbers& numbers) {
     std::string kept;
     for (char c : name) {
         if (c != ' ') kept += c;
@@ -56,11 +66,19 @@ std::string short_form(const std::string& name, const std::set<std::string>& tak
         }
     }
     if (base.empty()) base = "_";
-    for (int n = 1;; ++n) {
-        std::string number = "~" + std::to_string(n);
-        std::string candidate = base.substr(0, 8 - number.size()) + number;
-        if (!extension.empty()) candidate += "." + extension;
-        if (!taken.count(candidate)) return candidate;
+    const std::string tail = extension.empty() ? "" : "." + extension;
+    // Numbers of one digit count share a start: the base cut to leave room for "~n".
+    int64_t lowest = 1;
+    for (size_t digits = 1;; ++digits, lowest *= 10) {
+        std::string start = base.substr(0, 7 - std::min<size_t>(digits, 7)) + "~";
+        int64_t& next = numbers[start + tail + "/" + std::to_string(digits)];
+        next = std::max(next, lowest);
+        // Past 18 digits the count cannot grow; no folder holds that many names.
+        const int64_t past = digits >= 18 ? INT64_MAX : lowest * 10;
+        while (next < past) {
+            std::string candidate = start + std::to_string(next++) + tail;
+            if (!taken.count(candidate)) return candidate;
+        }
     }
 }
 
@@ -77,34 +95,98 @@ void print_line(const std::string& bytes) {
 
 }  // namespace
 
-bool dos_pattern_match(std::string_view pattern, std::string_view name) {
-    const size_t p_size = pattern.size();
-    const size_t n_size = name.size();
-    const size_t last_dot = name.rfind('.');
-    // known[i * (n_size + 1) + j]: 0 unknown, 1 no, 2 yes for pattern[i..] against name[j..].
-    std::vector<uint8_t> known((p_size + 1) * (n_size + 1), 0);
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    auto match = [&](auto& self, size_t i, size_t j) -> bool {
-        uint8_t& memo = known[i * (n_size + 1) + j];
-        if (memo) return memo == 2;
-        bool result;
-        if (i == p_size) {
-            result = j == n_size;
-        } else if (pattern[i] == '*') {
-            bool dot_follows = i + 1 < p_size && pattern[i + 1] == '.';
-            result = self(self, i + 1, j) ||
-                     (j < n_size && !(dot_follows && j == last_dot) && self(self, i, j + 1));
-        } else if (pattern[i] == '?') {
-            result = (j < n_size && name[j] != '.') ? self(self, i + 1, j + 1) : self(self, i + 1, j);
-        } else if (pattern[i] == '.') {
-            result = j < n_size ? name[j] == '.' && self(self, i + 1, j + 1) : self(self, i + 1, j);
-        } else {
-            result = j < n_size && upper(pattern[i]) == upper(name[j]) && self(self, i + 1, j + 1);
+namespace {
+
+// One place of a pattern. A run of stars is one star; it may take the name's last dot
+// unless a dot follows a lone star.
+struct PatternStep {
+    char c;                    // '*', '?', '.' or a letter (upper case)
+    bool spares_last_dot = false;  // a star: not over the name's last dot
+};
+
+char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+std::vector<PatternStep> pattern_steps(std::string_view pattern) {
+    std::vector<PatternStep> steps;
+    steps.reserve(pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c != '*') {
+            steps.push_back({upper_letter(c)});
+            continue;
         }
-        memo = result ? 2 : 1;
-        return result;
-    };
-    return match(match, 0, 0);
+        size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == '*') ++run;
+        // In a run, the stars before the last one can take the dot the last one spares.
+        bool dot_follows = i + run < pattern.size() && pattern[i + run] == '.';
+        steps.push_back({'*', run == 1 && dot_follows});
+        i += run - 1;
+    }
+    return steps;
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern made ready once for the names of a whole folder.
+struct PatternMatcher {
+    std::vector<PatternStep> steps;
+    std::vector<uint8_t> reached, next;  // for each place of the pattern
+};
+
+PatternMatcher pattern_matcher(std::string_view pattern) {
+    PatternMatcher m;
+    m.steps = pattern_steps(pattern);
+    m.reached.resize(m.steps.size() + 1);
+    m.next.resize(m.steps.size() + 1);
+    return m;
+}
+
+// The pattern as a set of places reached so far, taken through the name one character at
+// a time: time pattern x name, memory pattern, no recursion however long either is.
+bool name_matches(PatternMatcher& m, std::string_view name) {
+    const std::vector<PatternStep>& steps = m.steps;
+    const size_t p_size = steps.size();
+    const size_t last_dot = name.rfind('.');
+    std::fill(m.reached.begin(), m.reached.end(), 0);
+    m.reached[0] = 1;
+    for (size_t j = 0;; ++j) {
+        const bool at_end = j == name.size();
+        // The places reached without taking a character: past a star; past a "?" at a dot
+        // or the end (it matches nothing there); past a "." at the end.
+        for (size_t i = 0; i < p_size; ++i) {
+            if (!m.reached[i]) continue;
+            char c = steps[i].c;
+            if (c == '*' || (c == '?' && (at_end || name[j] == '.')) || (c == '.' && at_end)) m.reached[i + 1] = 1;
+        }
+        if (at_end) return m.reached[p_size] != 0;
+        // Taking name[j].
+        const char ch = upper_letter(name[j]);
+        bool any = false;
+        std::fill(m.next.begin(), m.next.end(), 0);
+        for (size_t i = 0; i < p_size; ++i) {
+            if (!m.reached[i]) continue;
+            const PatternStep& step = steps[i];
+            if (step.c == '*') {
+                if (step.spares_last_dot && j == last_dot) continue;
+                m.next[i] = 1;
+                any = true;
+            } else if (step.c == '?' ? ch != '.' : step.c == ch) {
+                m.next[i + 1] = 1;
+                any = true;
+            }
+        }
+        if (!any) return false;
+        m.reached.swap(m.next);
+    }
+}
+
+}  // namespace
+
+bool dos_pattern_match(std::string_view pattern, std::string_view name) {
+    PatternMatcher m = pattern_matcher(pattern);
+    return name_matches(m, name);
 }
 
 std::vector<ListedName> dos_names(const std::vector<FolderEntry>& entries) {
@@ -124,22 +206,24 @@ std::vector<ListedName> dos_names(const std::vector<FolderEntry>& entries) {
         if (a.upper != b.upper) return a.upper < b.upper;
         return a.listed.name < b.listed.name;
     });
-    // Names that are eight-plus-three already keep theirs; the short forms come after
-    // them, so that none takes a name that is in use.
-    std::set<std::string> taken;
+    // Names that are eight-plus-three already keep theirs, the first of each in listing
+    // order (notes.txt and NOTES.TXT are one such name); the short forms come after them,
+    // so that none takes a name that is in use.
+    std::unordered_set<std::string> taken;
+    taken.reserve(named.size() * 2);
     for (Named& n : named) {
         if (n.rank < 2) {
             n.listed.dos_name = n.listed.name;
-        } else if (is_eight_plus_three(n.upper)) {
+        } else if (is_eight_plus_three(n.upper) && taken.insert(n.upper).second) {
             n.listed.dos_name = n.upper;
-            taken.insert(n.upper);
         }
     }
+    ShortFormNumbers numbers;
     std::vector<ListedName> out;
     out.reserve(named.size());
     for (Named& n : named) {
         if (n.listed.dos_name.empty()) {
-            n.listed.dos_name = short_form(n.upper, taken);
+            n.listed.dos_name = short_form(n.upper, taken, numbers);
             taken.insert(n.listed.dos_name);
         }
         out.push_back(std::move(n.listed));
@@ -210,8 +294,9 @@ void list_files(BasicString* pattern, int32_t pattern_given) {
     std::vector<FolderEntry> entries;
     std::vector<ListedName> matches;
     if (platform_read_folder(host_folder, entries) == 0) {
+        PatternMatcher pattern_of_names = pattern_matcher(name_pattern);
         for (ListedName& n : dos_names(entries)) {
-            if (dos_pattern_match(name_pattern, utf8_to_cp437(n.name)) || dos_pattern_match(name_pattern, n.dos_name)) {
+            if (name_matches(pattern_of_names, utf8_to_cp437(n.name)) || name_matches(pattern_of_names, n.dos_name)) {
                 matches.push_back(std::move(n));
             }
         }

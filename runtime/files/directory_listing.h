@@ -35,9 +35,10 @@ struct ListedName {
     bool is_folder = false;
 };
 // The names of a folder in listing order ("." and ".." first, then by upper-cased name),
-// each with its eight-plus-three form: names that are one already keep it (upper case);
-// the others get a short form, base~n.ext, numbered in that order so that no two names
-// of the folder share one.
+// each with its eight-plus-three form: names that are one already keep it (upper case),
+// the first of those that differ only in case alone; the others get a short form,
+// base~n.ext, numbered in that order so that no two names of the folder share one. Time
+// in proportion to the folder's size (and the sort).
 std::vector<ListedName> dos_names(const std::vector<FolderEntry>& entries);
 
 // The short form of a path, each folder upper-cased and in its eight-plus-three form.

@@ -2,6 +2,7 @@
 // every GET and every LSET or RSET, and written through to it by LSET and RSET.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/core/errors.h"
@@ -29,7 +30,7 @@ void refresh_fields(FileRecord& record) {
         if (!b) continue;
         // A read-only view of the field; the assignment gives the string its own copy
         // of exactly the field's width.
-        string_assign(s, string_from_text(reinterpret_cast<const char*>(record.record_buffer.data() + b->offset),
+        string_assign(s, string_from_text(reinterpret_cast<const char*>(record.record_buffer.get() + b->offset),
                                           static_cast<int32_t>(b->length)));
     }
 }
@@ -56,7 +57,7 @@ void field_write_through(BasicString* s) {
         return;
     }
     int64_t n = std::min<int64_t>(binding->length, s->length);
-    if (n > 0) std::memcpy(r->record_buffer.data() + binding->offset, s->chars, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(r->record_buffer.get() + binding->offset, s->chars, static_cast<size_t>(n));
     refresh_fields(*r);
 }
 
@@ -80,6 +81,8 @@ void field_item(int64_t width, BasicString* s) {
     FileRecord& r = f.records[static_cast<size_t>(f.field_index)];
     if (width < 0) return raise_error(ErrorCode::illegal_function_call);
     if (width > r.record_length - f.field_offset) return raise_error(ErrorCode::field_overflow);
+    // A record may be longer than the longest string: such a field has no string to be.
+    if (width > INT32_MAX) return raise_error(ErrorCode::out_of_string_space);
     if (s->field_binding) field_unbind_string(s);
     s->field_binding = new FieldBinding{r.file_number, r.serial, width, f.field_offset};
     r.field_strings.push_back(s);
@@ -93,7 +96,7 @@ void field_get(int32_t number, int64_t record, bool record_given) {
     FileRecord* r = checked_record(number, index);
     if (!r) return;
     if (r->mode != file_mode_random) return raise_error(ErrorCode::bad_file_mode);
-    file_get(number, record, r->record_buffer.data(), r->record_length, record_given);
+    file_get(number, record, r->record_buffer.get(), r->record_length, record_given);
     if (!error_pending()) refresh_fields(*r);
 }
 
@@ -103,5 +106,5 @@ void field_put(int32_t number, int64_t record, bool record_given) {
     FileRecord* r = checked_record(number, index);
     if (!r) return;
     if (r->mode != file_mode_random) return raise_error(ErrorCode::bad_file_mode);
-    file_put(number, record, r->record_buffer.data(), r->record_length, record_given);
+    file_put(number, record, r->record_buffer.get(), r->record_length, record_given);
 }

@@ -4,6 +4,8 @@
 #include "runtime/files/files.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/errors.h"
@@ -394,9 +396,8 @@ void file_open(const BasicString* name, int32_t mode, int32_t access, int32_t lo
     if (mode == file_mode_random) {
         r.record_length = length_given ? record_length : default_record_length;
         // A record buffer the memory cannot hold is a bad record length, not a crash.
-        try {
-            r.record_buffer.assign(static_cast<size_t>(r.record_length), 0);
-        } catch (...) {
+        r.record_buffer.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(r.record_length), 1)));
+        if (!r.record_buffer) {
             file_close(number, true);
             return raise_error(ErrorCode::bad_record_length);
         }
@@ -479,8 +480,15 @@ void flush_all_files() {
         FileRecord& r = f.records[i];
         if (!r.io_dirty || r.io_fill == 0) continue;
         // The last write before the process ends: no run-time error can be reported any
-        // more, and no lock test is made.
-        platform_file_write_at(f.hosts[i], r.position - static_cast<int64_t>(r.io_fill), r.io.data(), r.io_fill);
+        // more, and no lock test is made. The process may be ending from any thread (a
+        // critical error, a lost display), where no box can be relied on: a failure is
+        // told on standard error.
+        HostError error =
+            platform_file_write_at(f.hosts[i], r.position - static_cast<int64_t>(r.io_fill), r.io.data(), r.io_fill);
+        if (error != HostError::none) {
+            std::fprintf(stderr, "File #%d could not be written to the end: %s\n", r.file_number,
+                         error_message(error_number(io_error(error))));
+        }
         r.io_dirty = false;
         r.io_fill = 0;
     }

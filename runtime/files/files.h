@@ -10,6 +10,8 @@
 // ends through platform_exit). Binary and random files are read and written directly.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +73,13 @@ struct FieldBinding {
     int64_t offset = 0;
 };
 
+// Memory from calloc, given back with free: a large record buffer costs no time at OPEN,
+// since its zeroed pages are only made when a byte of them is used.
+struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+using ZeroedBytes = std::unique_ptr<uint8_t[], FreeBytes>;
+
 // A range locked by the LOCK statement, kept so that UNLOCK must name one exactly and
 // a second LOCK of overlapping bytes fails as it would against another program.
 struct LockedRange {
@@ -90,7 +99,7 @@ struct FileRecord {
     int32_t file_number = 0;
     uint8_t mode = 0;
     int64_t record_length = 0;
-    std::vector<uint8_t> record_buffer;
+    ZeroedBytes record_buffer;  // record_length bytes
     std::vector<BasicString*> field_strings;
     int64_t column = 1;
     int32_t com_port = 0;
@@ -151,7 +160,8 @@ void file_close(int32_t number, bool number_given);
 // statement: it is shown in a box of its own.
 void close_all_files();
 // Writes out every buffer without closing anything (the last step before the process
-// ends).
+// ends, on whatever thread ends it); a buffer that cannot be written is told on standard
+// error ("File #n could not be written to the end: ...").
 void flush_all_files();
 // FREEFILE: the lowest number not open.
 int32_t file_free_number();
@@ -171,6 +181,8 @@ void file_get_string(int32_t number, int64_t position, BasicString* destination,
 // ---------------------------------------------------------------- FIELD
 
 void field_begin(int32_t number);
+// One field of the statement: error 5 for a negative width, 50 past the record's end,
+// 14 for a width of 2^31 or more (longer than any string).
 void field_item(int64_t width, BasicString* s);
 // GET # and PUT # of the record buffer of a random file.
 void field_get(int32_t number, int64_t record, bool record_given);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
@@ -14,10 +15,18 @@ namespace {
 alignas(16) uint8_t scratch_number[16];
 BasicString* scratch_string = nullptr;
 
+// A record's scratch element is as large as the record, made when first needed.
+std::vector<uint8_t> scratch_record;
+
 void* scratch(const BasicArray& a) {
     if (a.strings) {
         if (!scratch_string) scratch_string = string_new(0, false);
         return &scratch_string;
+    }
+    if (a.element_size > static_cast<int32_t>(sizeof scratch_number)) {
+        scratch_record.assign(static_cast<size_t>(a.element_size), 0);
+        if (a.prototype) std::memcpy(scratch_record.data(), a.prototype, scratch_record.size());
+        return scratch_record.data();
     }
     std::memset(scratch_number, 0, sizeof scratch_number);
     return scratch_number;
@@ -75,17 +84,20 @@ bool make(BasicArray& a, int32_t dimensions, const int32_t* lower, const int32_t
     if (a.strings) {
         BasicString** s = reinterpret_cast<BasicString**>(a.data);
         for (int64_t i = 0; i < count; ++i) s[i] = string_new(0, false);
+    } else if (a.prototype) {
+        for (int64_t i = 0; i < count; ++i) std::memcpy(a.data + i * a.element_size, a.prototype, static_cast<size_t>(a.element_size));
     }
     return true;
 }
 
 }  // namespace
 
-BasicArray array_of(int32_t element_size, bool strings, int32_t base) {
+BasicArray array_of(int32_t element_size, bool strings, int32_t base, const void* prototype) {
     BasicArray a;
     a.element_size = element_size;
     a.strings = strings;
     a.base = base;
+    a.prototype = prototype;
     return a;
 }
 
@@ -105,6 +117,8 @@ void array_erase(BasicArray& a) {
     if (error_pending()) return;
     release(a);
 }
+
+void array_release(BasicArray& a) { release(a); }
 
 int32_t array_lower_bound(const BasicArray& a, int32_t dimension, bool given) {
     if (error_pending()) return 0;

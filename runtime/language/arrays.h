@@ -18,6 +18,7 @@ struct BasicArray {
     int32_t dimensions = 0;       // 0 until dimensioned
     int32_t base = 0;             // the lower bound of an array made on first use
     bool strings = false;         // elements are BasicString* variables
+    const void* prototype = nullptr;  // a record every element starts as, or null for zeros
     int32_t lower[array_dimension_limit] = {};
     int32_t upper[array_dimension_limit] = {};
     int64_t stride[array_dimension_limit] = {};  // elements between neighbours of a dimension
@@ -25,7 +26,7 @@ struct BasicArray {
 
 // An empty array of elements of `element_size` bytes (strings: BasicString* slots)
 // whose first use without DIM gives it the lower bound `base`.
-BasicArray array_of(int32_t element_size, bool strings, int32_t base);
+BasicArray array_of(int32_t element_size, bool strings, int32_t base, const void* prototype = nullptr);
 
 // DIM: the bounds of each dimension; error 10 when the array is dimensioned already,
 // 9 when a lower bound is above its upper bound, 7 when it does not fit in memory.
@@ -34,6 +35,8 @@ void array_dim(BasicArray& a, int32_t dimensions, const int32_t* lower, const in
 void array_redim(BasicArray& a, int32_t dimensions, const int32_t* lower, const int32_t* upper);
 // ERASE: the elements freed; the array can be dimensioned again.
 void array_erase(BasicArray& a);
+// The same whatever is pending: a procedure's local array at the procedure's end.
+void array_release(BasicArray& a);
 // LBOUND and UBOUND of a dimension (1-based); error 9 for a dimension it does not have.
 int32_t array_lower_bound(const BasicArray& a, int32_t dimension, bool given);
 int32_t array_upper_bound(const BasicArray& a, int32_t dimension, bool given);

@@ -112,8 +112,12 @@ void housekeeping_thread_body() {
 }
 
 void console_housekeeping_pass() {
-    // A critical error recorded by a signal handler whose thread cannot go on.
-    if (runtime_flags.pending_error.load(std::memory_order_relaxed) != 0) report_critical_error();
+    // A critical error recorded by a signal handler is the statement check's to report,
+    // with the statement's line; one still pending a whole pass later belongs to a thread
+    // that cannot go on, and is reported here, where no line is known.
+    const bool error_seen = runtime_flags.pending_error.load(std::memory_order_relaxed) != 0;
+    if (error_seen && housekeeping.error_seen) report_critical_error();
+    housekeeping.error_seen = error_seen;
     store_bios_ticks();
     platform_sleep_ms(15);
     // A program waiting on the status port for the retrace sees one every pass.

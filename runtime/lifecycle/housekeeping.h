@@ -17,6 +17,9 @@ struct HousekeepingState {
     // The last composition: when, and the count of wanted frames it covered.
     int64_t last_composition_ms = 0;
     uint32_t last_seen_wanted = 0;
+    // A console program's pass found an error pending (the next pass reports a critical
+    // one that is still there).
+    bool error_seen = false;
 };
 extern HousekeepingState housekeeping;
 

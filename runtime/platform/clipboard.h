@@ -12,8 +12,9 @@ bool platform_clipboard_set(const std::string& text);
 
 // The clipboard's text: what this process set while it still owns the clipboard, or
 // what the owning program hands over. "" when the clipboard is empty, holds no text, has
-// no owner (at once), when the owner does not answer within timeout_ms, or without a
-// display.
+// no owner (at once), when the owner does not answer within timeout_ms or falls silent
+// for timeout_ms between the pieces of a large text, or without a display. A text that
+// keeps coming in pieces is waited for however long it takes.
 std::string platform_clipboard_get(int timeout_ms);
 
 // Tests: stops serving, drops the text and closes the connection; the next call opens

@@ -78,7 +78,10 @@ HostError platform_file_read_at(const HostFile& file, int64_t offset, void* data
 HostError platform_file_write_at(const HostFile& file, int64_t offset, const void* data, size_t n);
 // The size in bytes (0 for devices).
 HostError platform_file_size(const HostFile& file, int64_t& size);
-// Cuts the file to `size` bytes.
+// Cuts the file to `size` bytes: a write of every byte from there on, so it fails
+// (lock_violation, the file untouched) while another open holds a lock on one of them.
+// The bytes cut are unlocked for this open afterwards: call it on an open that holds no
+// lock of its own there.
 HostError platform_file_truncate(const HostFile& file, int64_t size);
 
 // Byte ranges that programs lock stay below this offset; the sharing marks live above

@@ -258,10 +258,26 @@ HostError platform_file_size(const HostFile& file, int64_t& size) {
 
 HostError platform_file_truncate(const HostFile& file, int64_t size) {
     if (!file.regular) return HostError::none;
-    while (ftruncate(file.fd, size) != 0) {
-        if (errno != EINTR) return host_error_from_errno(errno);
+    // Cutting the file writes every byte from `size` on: this open locks them for the
+    // moment of the cut, which fails while another open holds a lock on any of them and
+    // keeps any other from taking one meanwhile.
+    int64_t old_size = 0;
+    bool guarded = false;
+    if (file.shares && platform_file_size(file, old_size) == HostError::none && old_size > size) {
+        if (!set_lock(file.fd, lock_type_for(file.fd), size, old_size - size)) {
+            if (errno == EAGAIN || errno == EACCES) return HostError::lock_violation;
+        } else {
+            guarded = true;
+        }
     }
-    return HostError::none;
+    HostError result = HostError::none;
+    while (ftruncate(file.fd, size) != 0) {
+        if (errno == EINTR) continue;
+        result = host_error_from_errno(errno);
+        break;
+    }
+    if (guarded) set_lock(file.fd, F_UNLCK, size, old_size - size);
+    return result;
 }
 
 HostError platform_file_lock(const HostFile& file, int64_t offset, int64_t length) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,7 +63,7 @@ struct Transfer {
     Window requestor = 0;
     Atom property = 0;
     Atom type = 0;
-    std::string data;
+    std::shared_ptr<const std::string> data;  // shared with the clipboard's own text
     size_t sent = 0;
     int64_t deadline = 0;
 };
@@ -99,12 +100,19 @@ struct Clipboard {
     uint64_t answer_number = 0;
     bool answer_ok = false;
     std::string answer_text;
+    // A read in pieces tells its caller that it is still going: the job and when its last
+    // piece came. A caller that gives up on its job says so, and the thread drops it.
+    uint64_t progress_job = 0;
+    int64_t progress_ms = 0;
+    uint64_t abandoned_job = 0;
 
     // The thread's own.
     uint64_t current_job = 0;
     bool owning = false;
     Time owned_since = CurrentTime;
-    std::string owned;
+    // Shared, not copied, by every transfer of it: a request is answered at once
+    // however large the text, before the requestor has time to go away.
+    std::shared_ptr<const std::string> owned = std::make_shared<const std::string>();
     std::vector<Transfer> transfers;
     Reading reading;
 };
@@ -180,6 +188,13 @@ void answer(Clipboard& c, bool ok, std::string text) {
     [[maybe_unused]] ssize_t written = write(c.done[1], &byte, 1);
 }
 
+// A piece of the text being read arrived: its caller waits on.
+void note_progress(Clipboard& c) {
+    std::lock_guard<std::mutex> guard(c.exchange);
+    c.progress_job = c.current_job;
+    c.progress_ms = now_ms();
+}
+
 void drain(int fd) {
     char bytes[64];
     while (read(fd, bytes, sizeof bytes) > 0) {
@@ -210,7 +225,7 @@ void start_set(Clipboard& c, std::string text) {
     XSetSelectionOwner(d, c.atoms.clipboard, c.window, time);
     c.owning = XGetSelectionOwner(d, c.atoms.clipboard) == c.window;
     c.owned_since = time;
-    c.owned = c.owning ? std::move(text) : std::string();
+    c.owned = std::make_shared<const std::string>(c.owning ? std::move(text) : std::string());
     answer(c, c.owning, "");
 }
 
@@ -236,7 +251,7 @@ void start_get(Clipboard& c, int timeout_ms) {
         return;
     }
     if (c.owning && owner == c.window) {
-        finish_read(c, c.owned);
+        finish_read(c, *c.owned);
         return;
     }
     c.reading.timeout_ms = timeout_ms;
@@ -300,6 +315,7 @@ void selection_arrived(Clipboard& c, const XSelectionEvent& e) {
         r.incremental = true;
         r.data.clear();
         r.deadline = now_ms() + r.timeout_ms;
+        note_progress(c);
         return;
     }
     finish_read(c, bytes.size() > read_limit ? std::string() : as_utf8(std::move(bytes), type));
@@ -316,8 +332,24 @@ void piece_arrived(Clipboard& c) {
     }
     r.piece_type = type;
     r.data += bytes;
+    // The limit is on silence between pieces: each piece renews it.
     r.deadline = now_ms() + r.timeout_ms;
-    if (r.data.size() > read_limit) finish_read(c, "");
+    if (r.data.size() > read_limit) {
+        finish_read(c, "");
+        return;
+    }
+    note_progress(c);
+}
+
+// A read whose caller gave up stops: nothing more is asked of the owner, and what came
+// so far is let go.
+void drop_abandoned_read(Clipboard& c) {
+    bool abandoned;
+    {
+        std::lock_guard<std::mutex> guard(c.exchange);
+        abandoned = c.abandoned_job != 0 && c.abandoned_job == c.current_job;
+    }
+    if (abandoned && c.reading.active) c.reading = Reading{};
 }
 
 void stop_watching(Clipboard& c, Window requestor) {
@@ -327,17 +359,30 @@ void stop_watching(Clipboard& c, Window requestor) {
     XSelectInput(c.display, requestor, NoEventMask);
 }
 
+// Forgets the unfinished transfers to a window (to one property of it, when given).
+void drop_transfers(Clipboard& c, Window requestor, Atom property) {
+    c.transfers.erase(std::remove_if(c.transfers.begin(), c.transfers.end(),
+                                     [&](const Transfer& t) {
+                                         return t.requestor == requestor && (property == None || t.property == property);
+                                     }),
+                      c.transfers.end());
+}
+
 // The text into the requestor's property, in pieces when it is too large for one request.
-void put_text(Clipboard& c, Window requestor, Atom property, Atom type, std::string data) {
+void put_text(Clipboard& c, Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data) {
     Display* d = c.display;
-    if (data.size() <= c.chunk_size) {
+    if (data->size() <= c.chunk_size) {
         XChangeProperty(d, requestor, property, type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                        reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
         return;
     }
-    // The requestor's deletions of the property ask for the pieces.
-    XSelectInput(d, requestor, PropertyChangeMask);
-    long size = static_cast<long>(data.size());
+    // The requestor's deletions of the property ask for the pieces; its window's end
+    // ends the transfer, for the display gives the window's number to the next program
+    // that makes one, and that program's pieces must be its own. A new request into the
+    // same property replaces an unfinished one.
+    drop_transfers(c, requestor, property);
+    XSelectInput(d, requestor, PropertyChangeMask | StructureNotifyMask);
+    long size = static_cast<long>(data->size());
     XChangeProperty(d, requestor, property, c.atoms.incr, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&size), 1);
     c.transfers.push_back({requestor, property, type, std::move(data), 0, now_ms() + transfer_timeout_ms});
@@ -347,9 +392,9 @@ void next_piece(Clipboard& c, Window requestor, Atom property) {
     for (size_t i = 0; i < c.transfers.size(); ++i) {
         Transfer& t = c.transfers[i];
         if (t.requestor != requestor || t.property != property) continue;
-        size_t n = std::min(c.chunk_size.load(), t.data.size() - t.sent);
+        size_t n = std::min(c.chunk_size.load(), t.data->size() - t.sent);
         XChangeProperty(c.display, t.requestor, t.property, t.type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(t.data.data() + t.sent), static_cast<int>(n));
+                        reinterpret_cast<const unsigned char*>(t.data->data() + t.sent), static_cast<int>(n));
         t.sent += n;
         t.deadline = now_ms() + transfer_timeout_ms;
         if (n == 0) {
@@ -390,7 +435,7 @@ void serve_request(Clipboard& c, const XSelectionRequestEvent& r) {
             put_text(c, r.requestor, property, a.utf8_string, c.owned);
             reply.property = property;
         } else if (r.target == XA_STRING) {
-            put_text(c, r.requestor, property, XA_STRING, utf8_to_latin1(c.owned));
+            put_text(c, r.requestor, property, XA_STRING, std::make_shared<const std::string>(utf8_to_latin1(*c.owned)));
             reply.property = property;
         }
     }
@@ -406,11 +451,15 @@ void handle_event(Clipboard& c, XEvent& event) {
         // Another program took the clipboard over.
         if (event.xselectionclear.window == c.window && event.xselectionclear.selection == c.atoms.clipboard) {
             c.owning = false;
-            c.owned.clear();
+            c.owned = std::make_shared<const std::string>();
         }
         break;
     case SelectionNotify:
         selection_arrived(c, event.xselection);
+        break;
+    case DestroyNotify:
+        // A requestor that went away midway: its transfers go with it.
+        drop_transfers(c, event.xdestroywindow.window, None);
         break;
     case PropertyNotify: {
         const XPropertyEvent& p = event.xproperty;
@@ -473,6 +522,7 @@ void serve(Clipboard* clipboard_state) {
         }
         if (kind == JobKind::set) start_set(c, std::move(text));
         if (kind == JobKind::get) start_get(c, timeout_ms);
+        drop_abandoned_read(c);
         int wait = expire(c);
         XFlush(d);
         if (kind != JobKind::none || XPending(d)) continue;
@@ -528,8 +578,9 @@ bool ensure_started(Clipboard& c) {
     return true;
 }
 
-// Hands a job to the thread and waits up to wait_ms for its answer; false when none came
-// or the job failed.
+// Hands a job to the thread and waits up to wait_ms for its answer, and on while the job
+// reports progress (a read in pieces: up to wait_ms after its last piece); false when
+// none came or the job failed. A job given up on is dropped by the thread.
 bool run_job(Clipboard& c, JobKind kind, std::string text, int timeout_ms, int wait_ms, std::string* result) {
     uint64_t number;
     {
@@ -544,7 +595,17 @@ bool run_job(Clipboard& c, JobKind kind, std::string text, int timeout_ms, int w
     int64_t deadline = now_ms() + wait_ms;
     for (;;) {
         int64_t left = deadline - now_ms();
-        if (left <= 0) return false;
+        if (left <= 0) {
+            std::lock_guard<std::mutex> guard(c.exchange);
+            if (c.progress_job == number && c.progress_ms + wait_ms > deadline) {
+                deadline = c.progress_ms + wait_ms;
+                continue;
+            }
+            c.abandoned_job = number;
+            char wake = 1;
+            [[maybe_unused]] ssize_t woken = write(c.wake[1], &wake, 1);
+            return false;
+        }
         pollfd p{c.done[0], POLLIN, 0};
         int ready = poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno != EINTR) return false;
@@ -588,10 +649,11 @@ void platform_clipboard_stop() {
     c.window = 0;
     close_pipes(c);
     c.owning = false;
-    c.owned.clear();
+    c.owned = std::make_shared<const std::string>();
     c.transfers.clear();
     c.reading = Reading{};
     c.job = JobKind::none;
+    c.progress_job = c.abandoned_job = 0;
 }
 
 void platform_clipboard_chunk_size(size_t bytes) {

@@ -4,14 +4,17 @@
 // Floating values are rounded correctly from every stored digit: the digits and the
 // exponent are written as one integer mantissa with a decimal exponent ("12345e-3", no
 // point, so no locale can change its reading) and read by std::from_chars, which rounds
-// exactly and reports results past the type's range instead of producing them.
+// exactly and reports results past the type's range instead of producing them (for
+// extended precision, subnormal results are read by the C library: see read_subnormal).
 #include "runtime/strings/number_token.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 NumberToken number_token;
 
@@ -338,6 +341,20 @@ void mantissa_text(const NumberToken& t, MantissaText& m) {
     m.length = static_cast<size_t>(p - m.text);
 }
 
+// The library's reading of extended precision reports every value below the smallest
+// normal one as out of range, though it is a subnormal value still. The C library reads
+// it correctly rounded and says only that it is that small; a result of 0 (or infinity)
+// is out of range indeed.
+bool read_subnormal(const MantissaText& m, long double& value) {
+    char text[sizeof m.text + 1];
+    std::memcpy(text, m.text, m.length);
+    text[m.length] = '\0';
+    long double v = std::strtold(text, nullptr);
+    if (v == 0 || !std::isfinite(v) || std::fabs(v) >= std::numeric_limits<long double>::min()) return false;
+    value = v;
+    return true;
+}
+
 // Exponents this far out are infinite or zero in every type; the text never needs them.
 constexpr int64_t exponent_far_out = 100000;
 
@@ -357,6 +374,9 @@ bool round_token(const NumberToken& t, T& value) {
     mantissa_text(t, m);
     T v{};
     auto r = std::from_chars(m.text, m.text + m.length, v);
+    if constexpr (std::is_same_v<T, long double>) {
+        if (r.ec == std::errc::result_out_of_range && t.exponent < 0) return read_subnormal(m, value);
+    }
     if (r.ec != std::errc()) return false;
     value = v;
     return true;

@@ -125,7 +125,8 @@ bool token_to_uint64(const NumberToken& token, uint64_t& value);
 // token's bit pattern is read as a signed integer.
 bool token_to_float(const NumberToken& token, long double& value);
 // Correctly rounded single and extended precision values of a token, without range
-// checks: past the range they are infinite, below it 0.
+// checks: past the range they are infinite; below the smallest normal value they are
+// subnormal, and 0 only below half the smallest subnormal value.
 float token_to_single(const NumberToken& token);
 long double token_to_extended(const NumberToken& token);
 // The correctly rounded value in each type, for callers with range rules of their own:

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,7 @@ TEST_F(Errors, FirstErrorOfAStatementWinsAndBadCodesRecordFive) {
 }
 
 struct ReportCase {
+    const char* name;
     const char* path;
     int32_t code;
     int32_t line;
@@ -66,6 +68,8 @@ struct ReportCase {
     const char* text;
     const char* title;
 };
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name << " (error " << c.code << ")"; }
 
 class ReportText : public Errors, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -85,13 +89,14 @@ TEST_P(ReportText, TextAndTitle) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportText,
     ::testing::Values(
-        ReportCase{"C:\\Apps\\Varno\\varnoos.exe", 5, 16, 0, "Line: 16 (in main module)\nIllegal function call\nContinue?",
+        ReportCase{"BackslashPath", "C:\\Apps\\Varno\\varnoos.exe", 5, 16, 0, "Line: 16 (in main module)\nIllegal function call\nContinue?",
                    "Unhandled Error #5 - varnoos.exe"},
-        ReportCase{"/usr/local/bin/varnoos", 999, 4, 0, "Line: 4 (in main module)\nUnprintable error\nContinue?",
+        ReportCase{"UnprintableCode", "/usr/local/bin/varnoos", 999, 4, 0, "Line: 4 (in main module)\nUnprintable error\nContinue?",
                    "Unhandled Error #999 - varnoos"},
-        ReportCase{"varnoos", 307, 88, 0, "Line: 88 (in main module)\nMemory already freed",
+        ReportCase{"CriticalWithoutQuestion", "varnoos", 307, 88, 0, "Line: 88 (in main module)\nMemory already freed",
                    "Critical Error #307 - varnoos"},
-        ReportCase{"a/b\\c", 6, 10, 3, "Line: 3 (in lib.bi)\nOverflow\nContinue?", "Unhandled Error #6 - c"}));
+        ReportCase{"IncludedLineAndMixedSeparators", "a/b\\c", 6, 10, 3, "Line: 3 (in lib.bi)\nOverflow\nContinue?", "Unhandled Error #6 - c"}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Errors, YesContinuesWithTheErrorCleared) {
     headless_platform.answers = {box_answer_yes};

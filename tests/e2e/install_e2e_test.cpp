@@ -75,6 +75,24 @@ TEST(Installed, DesktopEntryManPageIconsAndTheProgramFromAnotherFolder) {
         EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
     }
     EXPECT_TRUE(fs::exists(root / "share/doc/varnoos/README.md"));
+    CommandResult varno_manual = run("man --warnings -l " + quoted(root / "share/man/man1/varno.1") + " >/dev/null");
+    EXPECT_EQ(varno_manual.status, 0) << varno_manual.output;
+    EXPECT_EQ(varno_manual.output, "");
+
+    // The installed varno builds a program outside the build tree, from the installed
+    // headers and runtime alone, and the program runs from another folder.
+    {
+        fs::path work = temporary_folder("varno-installed");
+        std::ofstream(work / "sum.bas") << "INPUT a, b\nPRINT \"sum\"; a + b\n";
+        CommandResult build = run("cd " + quoted(work) + " && env -u VARNO_RUNTIME_CONFIG XDG_CACHE_HOME=" +
+                                  quoted(work / "cache") + " " + quoted(root / "bin/varno") +
+                                  " build --console sum.bas -o " + quoted(work / "sum"));
+        ASSERT_EQ(build.status, 0) << build.output;
+        CommandResult ran = run("cd / && echo 2,3 | env -u DISPLAY " + quoted(work / "sum"));
+        EXPECT_EQ(ran.status, 0) << ran.output;
+        EXPECT_EQ(ran.output, "? \nsum 5 \n");
+        fs::remove_all(work);
+    }
 
     // The installed program, started from a folder that has nothing to do with the build.
     Display* d = test_display();
@@ -118,7 +136,7 @@ TEST(Package, HoldsTheProgramsFilesAndNamesWhatItNeeds) {
     CommandResult info = run("dpkg-deb -I " + quoted(deb));
     ASSERT_EQ(info.status, 0) << info.output;
     for (const char* needed : {"libglut3.12", "libglew2.2", "libsdl2-2.0-0", "libgl1", "libx11-6", "zlib1g",
-                               "libgl1-mesa-dri", "xfonts-base"}) {
+                               "libgl1-mesa-dri", "xfonts-base", "g++", "libsdl2-dev"}) {
         EXPECT_NE(info.output.find(needed), std::string::npos) << needed << "\n" << info.output;
     }
 
@@ -126,7 +144,10 @@ TEST(Package, HoldsTheProgramsFilesAndNamesWhatItNeeds) {
     ASSERT_EQ(files.status, 0) << files.output;
     for (const char* file : {"./usr/bin/varnoos", "./usr/share/applications/varnoos.desktop",
                              "./usr/share/man/man6/varnoos.6", "./usr/share/doc/varnoos/README.md",
-                             "./usr/share/icons/hicolor/48x48/apps/varnoos.png"}) {
+                             "./usr/share/icons/hicolor/48x48/apps/varnoos.png", "./usr/bin/varno",
+                             "./usr/lib/varno/libvarno_runtime.a", "./usr/lib/varno/varno-runtime.conf",
+                             "./usr/include/varno/program/translated.h", "./usr/include/varno/runtime/core/flags.h",
+                             "./usr/share/man/man1/varno.1", "./usr/share/doc/varnoos/language.md"}) {
         EXPECT_NE(files.output.find(file), std::string::npos) << file << "\n" << files.output;
     }
     fs::remove_all(out);

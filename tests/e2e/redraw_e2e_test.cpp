@@ -101,9 +101,16 @@ TEST_F(Redraw, AStillPixelPageComesBackAfterAnotherWindowCoveredIt) {
     ASSERT_TRUE(wait_until_still(d_, program.window(), 8));
     expect_drawn_again_after_cover(d_, program.window());
     program.type("k");
-    pause_ms(300);
-    program.type("k");
-    EXPECT_EQ(program.wait_for_exit(), 0);
+    // The second picture and the end prompt follow; a key typed before the prompt shows
+    // does not count, and on a loaded machine (or under a sanitizer) drawing takes a
+    // while: a key goes now and then until the program ends.
+    int exit_code = -1;
+    for (int attempt = 0; attempt < 20 && exit_code == -1; ++attempt) {
+        pause_ms(300);
+        program.type("k");
+        exit_code = program.wait_for_exit(700);
+    }
+    EXPECT_EQ(exit_code, 0);
 }
 
 TEST_F(Redraw, ABlinkingCursorChangesOnlyItsOwnRows) {

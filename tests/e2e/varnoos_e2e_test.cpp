@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,8 @@ std::vector<Path> paths() {
         {"EmptyAnswer", {{"3\n", menu}, {"\n", after_run({}, true)}}},
     };
 }
+
+void PrintTo(const Path& path, std::ostream* out) { *out << path.name << " (" << path.steps.size() << " answers)"; }
 
 class VarnoOSPaths : public VarnoOS, public ::testing::WithParamInterface<Path> {};
 

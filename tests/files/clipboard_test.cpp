@@ -6,9 +6,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/host_fixture.h"
@@ -217,6 +221,146 @@ TEST_F(ClipboardTest, LargeTextsGoInPieces) {
     // And a large text of another program is read whole.
     xclip_owns(expected);
     EXPECT_EQ(text_of(clipboard_get()), large);
+}
+
+TEST_F(ClipboardTest, AReaderThatDiesMidwayLeavesTheNextReaderItsOwnText) {
+    // 8 MB go in pieces; the first reader dies after 50 ms, in the middle of them, and the
+    // display gives its window's number to the next reader at once.
+    std::string large;
+    for (int i = 0; large.size() < 8 * 1024 * 1024; ++i) large += "line " + std::to_string(i) + "\r\n";
+    clipboard_set(str(large));
+    for (int trial = 0; trial < 4; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t first = spawn({"xclip", "-selection", "clipboard", "-o"}, -1, out[1]);
+        close(out[1]);
+        pause(50);
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+        close(out[0]);
+        std::string read = xclip_read();
+        EXPECT_EQ(read.size(), large.size());
+        size_t differs = static_cast<size_t>(
+            std::mismatch(read.begin(), read.end(), large.begin(), large.end()).first - read.begin());
+        EXPECT_TRUE(read == large) << "the text differs from byte " << differs << ": \""
+                                   << read.substr(differs > 20 ? differs - 20 : 0, 60) << "\"";
+    }
+}
+
+// Another program that owns the clipboard and hands its text over in pieces, one every
+// `gap_ms`, stopping after `pieces_sent` pieces (the end of the text when that is never
+// reached), as a slow program over a slow connection would.
+class SlowOwner {
+public:
+    SlowOwner(const std::string& display, std::string text, size_t piece, int gap_ms, size_t pieces_sent)
+        : text_(std::move(text)), piece_(piece), gap_ms_(gap_ms), pieces_sent_(pieces_sent) {
+        d_ = XOpenDisplay(display.c_str());
+        if (!d_) return;
+        w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False), w_, CurrentTime);
+        XSync(d_, False);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SlowOwner() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (d_) XCloseDisplay(d_);
+    }
+    bool ready() const { return d_ != nullptr; }
+    // Pieces the reader asked for by deleting the property, the first asking included.
+    int deletions() const { return deletions_.load(); }
+
+private:
+    void serve() {
+        Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
+        Atom incr = XInternAtom(d_, "INCR", False);
+        Window requestor = 0;
+        Atom property = 0;
+        size_t sent = 0, pieces = 0;
+        bool sending = false;
+        while (!stop_) {
+            if (!XPending(d_)) {
+                pollfd p{ConnectionNumber(d_), POLLIN, 0};
+                poll(&p, 1, 20);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(d_, &event);
+            if (event.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = event.xselectionrequest;
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = r.requestor;
+                reply.selection = r.selection;
+                reply.target = r.target;
+                reply.time = r.time;
+                reply.property = None;
+                if (r.target == utf8) {
+                    requestor = r.requestor;
+                    property = r.property;
+                    XSelectInput(d_, requestor, PropertyChangeMask);
+                    long size = static_cast<long>(text_.size());
+                    XChangeProperty(d_, requestor, property, incr, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                    reply.property = property;
+                    sent = pieces = 0;
+                    sending = true;
+                }
+                XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+                XFlush(d_);
+            } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete && sending &&
+                       event.xproperty.window == requestor && event.xproperty.atom == property) {
+                ++deletions_;
+                if (pieces == pieces_sent_) continue;
+                if (pieces > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms_));
+                size_t n = std::min(piece_, text_.size() - sent);
+                XChangeProperty(d_, requestor, property, utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text_.data() + sent), static_cast<int>(n));
+                XFlush(d_);
+                sent += n;
+                ++pieces;
+                if (n == 0) sending = false;
+            }
+        }
+    }
+
+    std::string text_;
+    size_t piece_;
+    int gap_ms_;
+    size_t pieces_sent_;
+    Display* d_ = nullptr;
+    Window w_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> deletions_{0};
+};
+
+TEST_F(ClipboardTest, ATextThatKeepsComingIsWaitedForHoweverLongItTakes) {
+    // Twelve pieces 300 ms apart: 3.3 s in all, never a second without a piece.
+    std::string text;
+    for (int i = 0; text.size() < 12 * 1000; ++i) text += "piece of text " + std::to_string(i) + "\n";
+    text.resize(12 * 1000);
+    SlowOwner owner(display_name_, text, 1000, 300, SIZE_MAX);
+    ASSERT_TRUE(owner.ready());
+    auto start = Clock::now();
+    EXPECT_EQ(text_of(clipboard_get()), text);
+    EXPECT_GE(elapsed_ms(start), 3000);
+}
+
+TEST_F(ClipboardTest, AnOwnerThatFallsSilentMidwayIsGivenUpAfterASecondOfSilence) {
+    SlowOwner owner(display_name_, std::string(20000, 'x'), 1000, 300, 8);
+    ASSERT_TRUE(owner.ready());
+    auto start = Clock::now();
+    EXPECT_EQ(text_of(clipboard_get()), "");
+    int waited = elapsed_ms(start);
+    // Seven gaps of 300 ms, then a second without a piece.
+    EXPECT_GE(waited, 2900);
+    EXPECT_LT(waited, 5000);
+    // The read was given up: the owner is asked for nothing more.
+    int asked = owner.deletions();
+    pause(1000);
+    EXPECT_EQ(owner.deletions(), asked);
 }
 
 }  // namespace

@@ -121,6 +121,18 @@ TEST_F(Listing, PatternsPrintTheirLines) {
     }
 }
 
+TEST_F(Listing, EveryNameIsListedOnceUnderANameOfItsOwn) {
+    for (const char* name : {"notes.txt", "NOTES.TXT", "Notes.Txt"}) write_file(here_ / name);
+    const std::vector<std::string> expected = {"NOTES   .TXT      NOTES~1 .TXT      NOTES~2 .TXT"};
+    EXPECT_EQ(entry_rows(list("*.TXT")), expected);
+    EXPECT_EQ(entry_rows(list("notes.*")), expected);
+    EXPECT_EQ(entry_rows(list("NOTES~2.TXT")), std::vector<std::string>{"NOTES~2 .TXT"});
+    // A pattern of 150,000 stars.
+    std::string stars = std::string(150000, '*') + ".txt";
+    EXPECT_EQ(entry_rows(list(stars.c_str())), expected);
+    EXPECT_EQ(take_error(), 0);
+}
+
 TEST_F(Listing, FreeSpaceIsTheFileSystemsAndFollowsOnItsOwnLine) {
     write_file(here_ / "ONE");
     std::vector<std::string> rows = list("ONE");
@@ -275,6 +287,28 @@ TEST(ListingParts, WildcardRules) {
     }
     // Many stars against a long name finish at once.
     EXPECT_FALSE(dos_pattern_match(std::string(40, '*') + "X", std::string(200, 'A')));
+    // A pattern of any length is matched: 150,000 stars, and as many question marks.
+    const std::string stars(150000, '*');
+    EXPECT_TRUE(dos_pattern_match(stars, "NAME.TXT"));
+    EXPECT_TRUE(dos_pattern_match(stars + ".TXT", std::string(250, 'A') + ".B.TXT"));
+    EXPECT_FALSE(dos_pattern_match(stars + "X", std::string(250, 'A')));
+    EXPECT_TRUE(dos_pattern_match(std::string(150000, '?'), std::string(250, 'A')));
+    EXPECT_FALSE(dos_pattern_match(std::string(150000, '?') + "B", std::string(250, 'A')));
+}
+
+TEST(ListingParts, NamesDifferingOnlyInCaseGetShortFormsOfTheirOwn) {
+    std::vector<FolderEntry> entries = {
+        {"notes.txt", false}, {"NOTES.TXT", false}, {"Notes.Txt", false}, {"readme", false},
+        {"README", true},     {"a.b", false},       {"A.B", false},       {"NOTES~2.TXT", false},
+    };
+    std::map<std::string, std::string> expected = {
+        {"NOTES.TXT", "NOTES.TXT"},   {"Notes.Txt", "NOTES~1.TXT"}, {"notes.txt", "NOTES~3.TXT"},
+        {"NOTES~2.TXT", "NOTES~2.TXT"}, {"README", "README"},         {"readme", "README~1"},
+        {"A.B", "A.B"},               {"a.b", "A~1.B"},
+    };
+    std::vector<ListedName> names = dos_names(entries);
+    ASSERT_EQ(names.size(), entries.size());
+    for (const ListedName& n : names) EXPECT_EQ(n.dos_name, expected[n.name]) << n.name;
 }
 
 }  // namespace

@@ -325,6 +325,23 @@ TEST_F(Files, FieldErrors) {
     EXPECT_EQ(take_error(), error_number(ErrorCode::bad_file_mode));
 }
 
+TEST_F(Files, FieldWiderThanAnyStringIsAnError) {
+    // A record of 2^31 + 16 bytes has room for a field no string can hold.
+    constexpr int64_t wide = int64_t{1} << 31;
+    open("wide", file_mode_random, 1, wide + 16, true);
+    ASSERT_EQ(take_error(), 0);
+    BasicString* a = variable();
+    BasicString* b = variable("before");
+    field_begin(1);
+    field_item(16, a);
+    field_item(wide, b);
+    EXPECT_EQ(take_error(), error_number(ErrorCode::out_of_string_space));
+    EXPECT_EQ(a->length, 16);
+    EXPECT_EQ(text_of(b), "before");
+    EXPECT_EQ(b->field_binding, nullptr);
+    file_close(1, true);
+}
+
 TEST_F(Files, PrintZonesWriteItemsAndColumns) {
     open("p", file_mode_output, 1);
     file_print(1, text("a"), 0, 1, 0);
@@ -504,6 +521,29 @@ TEST_F(Files, LocksAndSharingBetweenTwoNumbers) {
     open("s", file_mode_output, 3);
     open("s", file_mode_binary, 1, 0, false, file_access_read, file_lock_write);
     EXPECT_EQ(take_error(), error_number(ErrorCode::permission_denied));
+}
+
+TEST_F(Files, OutputOpenDoesNotEmptyLockedRecords) {
+    const std::string records(20 * 16, 'r');
+    write_file("held", records);
+    open("held", file_mode_random, 1, 16, true);
+    file_lock(1, 1, 10, lock_given_first | lock_given_last);
+    ASSERT_EQ(take_error(), 0);
+    // Emptying the file would write over the locked records.
+    open("held", file_mode_output, 2);
+    EXPECT_EQ(take_error(), error_number(ErrorCode::permission_denied));
+    EXPECT_EQ(read_file("held"), records);
+    EXPECT_EQ(file_index_of(2), -1);
+    char record[16] = {};
+    file_get(1, 3, record, 16, true);
+    EXPECT_EQ(std::string(record, 16), records.substr(0, 16));
+    // Records locked past the end of the file hold no bytes that emptying would touch.
+    file_unlock(1, 1, 10, lock_given_first | lock_given_last);
+    file_lock(1, 30, 40, lock_given_first | lock_given_last);
+    ASSERT_EQ(take_error(), 0);
+    open("held", file_mode_output, 2);
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(read_file("held"), "");
 }
 
 TEST_F(Files, FullDiskIsAnErrorNotSuccess) {

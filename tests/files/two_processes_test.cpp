@@ -69,6 +69,22 @@ TEST_F(TwoProcesses, RecordLocksExcludeTheOtherProcess) {
     EXPECT_EQ(take_error(), 0);
 }
 
+TEST_F(TwoProcesses, OutputOpenDoesNotEmptyTheOtherProcessesLockedRecords) {
+    const std::string records(20 * 16, 'r');
+    write_file("records", records);
+    start_child([](const std::string& folder) {
+        file_open(child_text(folder + "/records"), file_mode_random, 0, 0, 1, 16, true);
+        file_lock(1, 1, 10, lock_given_first | lock_given_last);
+    });
+    open("records", file_mode_output, 1);
+    EXPECT_EQ(take_error(), error_number(ErrorCode::permission_denied));
+    EXPECT_EQ(read_file("records"), records);
+    end_child();
+    open("records", file_mode_output, 1);
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(read_file("records"), "");
+}
+
 TEST_F(TwoProcesses, LockClausesOfOpen) {
     write_file("readers", "text");
     start_child([](const std::string& folder) {

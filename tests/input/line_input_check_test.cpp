@@ -126,6 +126,10 @@ TEST(TextValue, VeryLongTextsKeepTheFirstDigits) {
     long double v = text_value(integer);
     EXPECT_NEAR(static_cast<double>(std::log10(v)), 3999 + std::log10(2.58), 1e-3);
 
+    // Below the smallest normal extended value the value is subnormal, not 0.
+    EXPECT_EQ(text_value("1e-4940"), 1e-4940L);
+    EXPECT_EQ(text_value("-0.0001e-4936"), -1e-4940L);
+
     // 10,000 integer digits are past the range of extended precision.
     EXPECT_TRUE(std::isinf(text_value(std::string(10000, '9'))));
     // Leading zeros of any count are not digits at all.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <ostream>
+#include <string>
 
 #include "assembler.h"
 #include "legacy_fixture.h"
@@ -318,6 +321,24 @@ const RoutineCase routine_cases[] = {
      {{"eax", 1}, {"esp", 0xFFFC}}},
 };
 
+void PrintTo(const RoutineCase& c, std::ostream* out) { *out << c.name; }
+
+// A test name from a case's description, up to its first bracket or semicolon, each word
+// capitalised: "segment pushes and pops; a pop ..." is "SegmentPushesAndPops".
+std::string routine_case_name(const RoutineCase& c) {
+    std::string name;
+    bool word_start = true;
+    for (const char* p = c.name; *p && !std::strchr("(;", *p); ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+            word_start = false;
+        } else {
+            word_start = true;
+        }
+    }
+    return name;
+}
+
 class Routines : public LegacyTest, public ::testing::WithParamInterface<RoutineCase> {};
 
 TEST_P(Routines, LeaveRegistersAndMemory) {
@@ -329,7 +350,7 @@ TEST_P(Routines, LeaveRegistersAndMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, Routines, ::testing::ValuesIn(routine_cases),
                          [](const ::testing::TestParamInfo<RoutineCase>& info) {
-                             return "case_" + std::to_string(info.index);
+                             return routine_case_name(info.param);
                          });
 
 // ---------------------------------------------------------------- how a routine stops

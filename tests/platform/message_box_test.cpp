@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,12 @@ struct BoxCase {
     const char* key;
     int expected;
 };
+
+std::string box_case_name(const BoxCase& c) { return std::string(c.flags & box_yes_no ? "YesNo" : "Ok") + c.key; }
+
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << (c.flags & box_yes_no ? "Yes/No box" : "OK box") << ", " << c.key << " answers " << c.expected;
+}
 
 class RealMessageBox : public ::testing::TestWithParam<BoxCase> {};
 
@@ -56,9 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, RealMessageBox,
                          ::testing::Values(BoxCase{box_system_modal | box_yes_no, "Return", box_answer_yes},
                                            BoxCase{box_system_modal | box_yes_no, "Escape", box_answer_no},
                                            BoxCase{box_ok, "Return", box_answer_ok}),
-                         [](const ::testing::TestParamInfo<BoxCase>& info) {
-                             return std::string(info.param.flags & box_yes_no ? "YesNo" : "Ok") + info.param.key;
-                         });
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return box_case_name(info.param); });
 
 // A box that cannot be shown at all (here its process finds no display) is not lost:
 // its title and text go to standard error, and the answer says the box failed.

@@ -1,10 +1,12 @@
 // Nothing written is lost however the program ends: a child process runs the runtime
 // (its threads, without a window), writes a file through the buffered PRINT # and ends by
 // END, a run-time error answered No, Ctrl+Break, a close request or a critical error.
-// The file is read once the process has gone.
+// The file is read once the process has gone. A file that cannot be written (a full
+// disk) is reported on standard error on every one of those ways.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -34,7 +37,7 @@ enum class Ending { end_statement, error_answered_no, ctrl_break, close_request,
 // What the child's program does; set before the fork.
 Ending ending;
 std::string file_path;
-constexpr int line_count = 20000;  // more than one buffer's worth, with the rest buffered
+int line_count = 20000;  // more than one buffer's worth, with the rest buffered
 
 std::string line(int i) { return "line " + std::to_string(i) + " of the file"; }
 
@@ -108,34 +111,72 @@ protected:
     std::string folder_;
 };
 
-TEST_P(EndingPaths, EverythingWrittenIsInTheFile) {
-    ending = GetParam();
-    file_path = folder_ + "/written.txt";
+// Runs the child program to its end, its standard error going to a file; its exit status.
+int run_program(const std::string& error_path) {
     pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) run_child();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int error_file = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (error_file >= 0) dup2(error_file, 2);
+        run_child();
+    }
     int status = -1;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > end) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            FAIL() << "the program did not end";
+            return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(file_path, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content.size(), expected_content().size());
-    EXPECT_TRUE(content == expected_content());
+    return status;
 }
 
-std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
-    static const char* const names[] = {"End", "ErrorAnsweredNo", "CtrlBreak", "CloseRequest", "CriticalError"};
-    return names[static_cast<int>(info.param)];
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+TEST_P(EndingPaths, EverythingWrittenIsInTheFile) {
+    ending = GetParam();
+    file_path = folder_ + "/written.txt";
+    line_count = 20000;
+    int status = run_program(folder_ + "/errors.txt");
+    ASSERT_NE(status, -1) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string content = file_text(file_path);
+    EXPECT_EQ(content.size(), expected_content().size());
+    EXPECT_TRUE(content == expected_content());
+    EXPECT_EQ(file_text(folder_ + "/errors.txt").find("could not be written"), std::string::npos);
+}
+
+TEST_P(EndingPaths, AFileThatCannotBeWrittenIsReported) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ending = GetParam();
+    // A full disk: the lines wait in the buffer until the program ends.
+    file_path = "/dev/full";
+    line_count = 3;
+    int status = run_program(folder_ + "/errors.txt");
+    ASSERT_NE(status, -1) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // In a box where one can still be shown (the headless boxes copy theirs to standard
+    // error), else on standard error.
+    std::string errors = file_text(folder_ + "/errors.txt");
+    EXPECT_NE(errors.find("File #1 could not be written to the end: Path/File access error\n"), std::string::npos)
+        << errors;
+}
+
+const char* name_of(Ending ending) {
+    static const char* const names[] = {"End", "ErrorAnsweredNo", "CtrlBreak", "CloseRequest", "CriticalError"};
+    return names[static_cast<int>(ending)];
+}
+
+void PrintTo(Ending ending, std::ostream* out) { *out << name_of(ending); }
+
+std::string ending_name(const ::testing::TestParamInfo<Ending>& info) { return name_of(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Files, EndingPaths,
                          ::testing::Values(Ending::end_statement, Ending::error_answered_no, Ending::ctrl_break,

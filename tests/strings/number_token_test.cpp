@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -256,6 +257,38 @@ TEST(TokenConverters, FloatBoundaries) {
     EXPECT_EQ(token_to_extended(data_token("1E5000")), INFINITY);
     EXPECT_EQ(token_to_extended(data_token("1E-5000")), 0);
     EXPECT_EQ(token_to_extended(data_token("0.1")), 0.1L);
+}
+
+// Extended values below the smallest normal one (about 3.36E-4932) are subnormal: they
+// come out correctly rounded, down to the smallest (about 3.65E-4951), and only below
+// half of that are they 0.
+TEST(TokenConverters, SubnormalExtendedValues) {
+    const long double smallest = std::numeric_limits<long double>::denorm_min();
+    struct Case {
+        const char* text;
+        long double value;
+    } cases[] = {
+        {"1E-4940", 1E-4940L},
+        {"-1E-4940", -1E-4940L},
+        {"3.3621031431120935E-4932", 3.3621031431120935E-4932L},
+        {"3.3621031431120934E-4932", 3.3621031431120934E-4932L},
+        {"2.5E-4945", 2.5E-4945L},
+        {"3.6451995318824746E-4951", smallest},
+        {"1.9E-4951", smallest},
+        {"1.8E-4951", 0},
+        {"1E-4960", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        long double v = token_to_extended(data_token(c.text));
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(v, c.value == 0 ? 0 : std::strtold(c.text, nullptr));
+        long double rounded = 7;
+        EXPECT_EQ(token_round_extended(data_token(c.text), rounded), c.value != 0);
+        if (c.value != 0) {
+            EXPECT_EQ(rounded, c.value);
+        }
+    }
 }
 
 // Random decimal texts of up to 20 significant digits with exponents across the whole

@@ -34,17 +34,35 @@ TEST(TranslationErrors, EveryKind) {
         // Syntax.
         {"PRINT (1 + 2", "1:13 expected ')', found end of line\n"},
         {"x = ", "1:5 expected an expression, found end of line\n"},
-        {"x 5", "1:3 expected '=' after 'x', found number 5\n"},
+        {"x 5", "1:1 x is not a SUB; an assignment needs '='\n"},
         {"PRINT 1 2 3 )", "1:13 expected an expression, ',' or ';', found ')'\n"},
         {"GOTO", "1:5 expected a line number or label, found end of line\n"},
         {"FOR 1 = 2 TO 3: NEXT", "1:5 expected the loop variable, found number 1\n1:17 NEXT without FOR\n"},
         {"INPUT \"x\" a", "1:11 expected ';' or ',' after the prompt, found 'a'\n"},
-        {"DIM a AS WORD", "1:10 expected a type name after AS, found 'WORD'\n"},
+        {"DIM a AS WORD", "1:5 TYPE WORD is not defined\n"},
         {"DIM a% AS INTEGER", "1:5 a name with a type suffix cannot have an AS clause\n"},
         {"OPTION BASE 2", "1:13 expected 0 or 1 after OPTION BASE, found number 2\n"},
         {"DEFINT Z-A", "1:1 the letter range goes backwards\n"},
         {"DEF sq(x) = x", "1:5 expected a function name beginning with FN, found 'sq'\n"},
-        {"CLEAR", "1:1 CLEAR is not available in this version of the translator\n"},
+        {"CLEAR", "1:1 CLEAR is not available: a translated program's variables cannot be set back; assign or ERASE them\n"},
+        {"x = FRE(0)", "1:5 FRE is not available: the string store grows as the program needs it, so there is no free space "
+                       "to report\n"},
+        {"x = SADD(a$) + VARPTR(b)",
+         "1:5 SADD is not available: variables do not live in the emulated PC memory; PEEK and POKE reach that memory, a "
+         "routine of CALL ABSOLUTE takes its arguments' values\n1:16 VARPTR is not available: variables do not live in "
+         "the emulated PC memory; PEEK and POKE reach that memory, a routine of CALL ABSOLUTE takes its arguments' "
+         "values\n"},
+        {"KEY ON: KEY LIST", "1:1 KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of function-key "
+                             "labels\n1:9 KEY ON, KEY OFF and KEY LIST are not available: the screen has no line of "
+                             "function-key labels\n"},
+        // The system's statements and procedures.
+        {"POKE 1", "1:7 expected ',', found end of line\n"},
+        {"DEF SEG 5", "1:9 expected end of statement, found number 5\n"},
+        {"OUT 1, \"x\": x = PEEK(\"a\")", "1:8 type mismatch: the argument must be a number, not a string\n"
+                                        "1:22 type mismatch: the argument must be a number, not a string\n"},
+        {"CALL ABSOLUTE", "1:6 ABSOLUTE takes 1 to 8 arguments, not 0\n"},
+        {"x = TIMER(1, 2): x = KEYEVENT(1)", "1:5 TIMER takes 0 to 1 arguments, not 2\n1:22 KEYEVENT takes 0 arguments, not 1\n"},
+        {"x$ = STRINGTRIM$(5)", "1:18 type mismatch: the argument must be a string, not a number\n"},
         // Blocks.
         {"FOR i = 1 TO 3\nPRINT i", "1:1 FOR without NEXT\n"},
         {"NEXT", "1:1 NEXT without FOR\n"},
@@ -67,7 +85,7 @@ TEST(TranslationErrors, EveryKind) {
         {"GOTO 100", "1:6 label 100 is not defined\n"},
         {"10 PRINT\n10 PRINT", "2:1 duplicate label 10\n"},
         {"RESTORE nowhere", "1:9 label nowhere is not defined\n"},
-        {"DEF FNa(x)\nhere: FNa = x\nEND DEF\nGOTO here", "4:6 label here is inside a DEF FN\n"},
+        {"DEF FNa(x)\nhere: FNa = x\nEND DEF\nGOTO here", "4:6 label here is inside a procedure or DEF FN\n"},
         // Types.
         {"x = \"a\"", "1:5 type mismatch: cannot assign a string to a numeric variable\n"},
         {"x$ = 1", "1:6 type mismatch: cannot assign a number to a string variable\n"},
@@ -109,7 +127,60 @@ TEST(TranslationErrors, EveryKind) {
         {"DIM x AS INTEGER\nx! = 1", "2:1 x is declared AS INTEGER; x! cannot name another variable\n"},
         {"PRINT USING \"#\"; TAB(3); 1", "1:18 TAB and SPC cannot stand in PRINT USING\n"},
         {"FOR i = 1 TO 2\nx = \"a\"", "1:1 FOR without NEXT\n2:5 type mismatch: cannot assign a string to a numeric variable\n"},
+        // Procedures.
+        {"SUB s\nPRINT", "1:1 SUB without END SUB\n"},
+        {"END SUB", "1:1 END SUB without SUB\n"},
+        {"IF 1 THEN\nSUB s\nEND SUB\nEND IF", "2:1 SUB cannot stand inside another block\n3:1 END SUB without SUB\n"},
+        {"s 1, 2\nSUB s (a)\nEND SUB", "1:1 SUB s takes 1 argument, not 2\n"},
+        {"s x%\nSUB s (a AS LONG)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s is a LONG variable; write (x%) to pass a copy\n"},
+        {"s \"t\"\nSUB s (a)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s must be a number\n"},
+        {"s x\nSUB s (a())\nEND SUB", "1:3 argument 1 of SUB s must be an array, written name()\n"},
+        {"DECLARE SUB s (a$)\nSUB s (a)\nEND SUB", "2:5 SUB s does not agree with its DECLARE\n"},
+        {"SUB s\nEND SUB\nSUB s\nEND SUB", "3:5 duplicate definition of SUB s\n"},
+        {"EXIT SUB", "1:1 EXIT SUB outside a SUB\n"},
+        {"SHARED x", "1:1 SHARED stands only inside a SUB or FUNCTION\n"},
+        {"SUB s\nDIM SHARED x\nEND SUB", "2:1 DIM SHARED stands in the module; inside a procedure write SHARED\n"},
+        {"f 1\nFUNCTION f (a)\nEND FUNCTION", "1:1 FUNCTION f is called in an expression, not as a statement\n"},
+        {"x = s\nSUB s\nEND SUB", "1:5 SUB s gives no value; call it as a statement\n"},
+        {"s = 1\nSUB s\nEND SUB", "1:1 cannot assign to SUB s outside its body\n"},
+        // Records.
+        {"TYPE t\nx AS INTEGER", "1:1 TYPE without END TYPE\n"},
+        {"TYPE t\nn AS STRING\nEND TYPE", "2:1 a field of a TYPE has a fixed length: write STRING * n\n"},
+        {"DIM p AS t", "1:5 TYPE t is not defined\n"},
+        {"TYPE t\nx AS INTEGER\nEND TYPE\nDIM p AS t\np.y = 1", "5:1 TYPE t has no field y\n"},
+        {"TYPE t\nx AS INTEGER\nEND TYPE\nDIM p AS t\np = 1", "5:5 type mismatch: cannot assign an INTEGER to a t\n"},
+        {"TYPE t\nx AS INTEGER\nEND TYPE\nDIM p AS t\nPRINT p", "5:7 a record cannot be printed\n"},
+        // Traps.
+        {"ON ERROR GOTO nowhere", "1:15 label nowhere is not defined\n"},
+        {"SUB s\nON TIMER(1) GOSUB t\nEND SUB\nt: RETURN", "2:1 ON ... GOSUB must stand in the module, outside procedures\n"},
         {"DIM a(3)\nOPTION BASE 1", "2:1 OPTION BASE must come before the first array\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
+}
+
+// The screen, drawing and display statements and procedures used wrongly.
+TEST(TranslationErrors, ScreenGraphicsAndDisplay) {
+    const Case cases[] = {
+        {"CIRCLE (1, 2)", "1:14 expected ',', found end of line\n"},
+        {"LINE (0, 0)-(1, 1), , X", "1:23 expected end of statement, found 'X'\n"},
+        {"PSET 1, 2", "1:6 expected '(', found number 1\n"},
+        {"PAINT (1, 1), 2, \"b\"", "1:18 type mismatch: the argument must be a number, not a string\n"},
+        {"DRAW 5", "1:6 type mismatch: the argument must be a string, not a number\n"},
+        {"VIEW (0, 0)-(9, 9), 1, 2, 3", "1:25 expected end of statement, found ','\n"},
+        {"DIM s$(10): GET (0, 0)-(9, 9), s$", "1:32 GET needs an array of numbers: s$ is not one\n"},
+        {"GET (0, 0)-(9, 9), nothing", "1:20 GET needs an array: nothing is not one\n"},
+        {"PUT (0, 0), 5", "1:13 expected an array, found number 5\n"},
+        {"DIM a(5): PUT (0, 0), a, 1", "1:26 expected end of statement, found number 1\n"},
+        {"x = POINT(1, 2, 3)", "1:5 POINT takes 1 to 2 arguments, not 3\n"},
+        {"x = PMAP(1)", "1:5 PMAP takes 2 arguments, not 1\n"},
+        {"x = SCREEN(1)", "1:5 SCREEN takes 2 to 3 arguments, not 1\n"},
+        {"x = IMAGENEW(1)", "1:5 IMAGENEW takes 2 to 3 arguments, not 1\n"},
+        {"IMAGEDESTINATION", "1:1 IMAGEDESTINATION takes 1 argument, not 0\n"},
+        {"IMAGEWIDTH", "1:1 IMAGEWIDTH gives a value; use it in an expression\n"},
+        {"x = COLOURRGB(1, 2, \"3\")", "1:21 type mismatch: the argument must be a number, not a string\n"},
+        {"POINTERSHOW 5", "1:13 type mismatch: the argument must be a string, not a number\n"},
+        {"LPRINT USING \"#\"; 1", "1:8 LPRINT USING is not available in this version of the translator\n"},
+        {"CLS 1, 2, 3", "1:11 expected end of statement, found number 3\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
 }
@@ -162,6 +233,9 @@ TEST(TranslationErrors, NestingTooDeepIsAnErrorNotACrash) {
         std::string errors = errors_of(deep);
         EXPECT_NE(errors.substr(0, errors.find('\n')).find(shape.message), std::string::npos) << deep.substr(0, 60);
     }
+    // A chain of fields is one name to the scanner; the parser splits it into levels.
+    std::string fields = errors_of("TYPE t\nb AS INTEGER\nEND TYPE\nDIM a(2) AS t\nx = a(1)" + times(".b", 3000));
+    EXPECT_NE(fields.find("expression too complex"), std::string::npos) << fields.substr(0, 200);
 }
 
 }  // namespace

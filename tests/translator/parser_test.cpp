@@ -79,6 +79,57 @@ TEST(Parser, Blocks) {
         {"SELECT CASE x\n' none yet\nCASE 1, 3 TO 5, IS > 9\n y = 1\nCASE ELSE\n y = 2\nEND SELECT",
          "SELECT CASE x\n  CASE 1 3 TO 5 IS > 9\n    LET y 1\n  CASE ELSE\n    LET y 2\nEND SELECT\n"},
         {"DEF FNf$(a$)\nFNf$ = a$ + a$\nEND DEF", "DEF FNf$(a$)\n  LET FNf$ (+ a$ a$)\nEND DEF\n"},
+        {"SUB s (BYVAL a, b(), c AS Point) STATIC\nEXIT SUB\nEND SUB",
+         "SUB s(BYVAL a b() c AS Point) STATIC\n  EXIT SUB\nEND SUB\n"},
+        {"FUNCTION f$ (x)\nf$ = \"a\"\nEND FUNCTION", "FUNCTION f$(x)\n  LET f$ \"a\"\nEND FUNCTION\n"},
+        {"DECLARE FUNCTION g (n AS INTEGER) AS DOUBLE", "DECLARE FUNCTION g(n AS INTEGER) AS DOUBLE\n"},
+        {"CALL s(1, (x)): s 1, y", "CALL s 1 x\nCALL s 1 y\n"},
+        {"TYPE Item\n  name AS STRING * 8\n  at AS Point\nEND TYPE", "TYPE Item name AS STRING * 8 at AS Point\n"},
+        {"a(1).name.first = 2", "LET a(1).name.first 2\n"},
+        {"ON ERROR GOTO h: ON ERROR GOTO 0: RESUME NEXT: RESUME: RESUME h: ERROR 5",
+         "ON ERROR GOTO h\nON ERROR GOTO 0\nRESUME NEXT\nRESUME\nRESUME h\nERROR 5\n"},
+        {"ON TIMER(2) GOSUB t: TIMER ON: ON KEY(3) GOSUB k: KEY(3) STOP: KEY 3, \"x\"",
+         "ON TIMER(2) GOSUB t\nTIMER ON\nON KEY(3) GOSUB k\nKEY(3) STOP\nKEY 3 \"x\"\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
+// The drawing statements' patterns: their slots (left-out ones "_") and the bits of the
+// optional parts and choices written, in pattern order.
+TEST(Parser, GraphicsStatements) {
+    const Case cases[] = {
+        {"PSET STEP(1, 2), 3: PRESET (1, 2)", "PSET 1 2 3 flags 3\nPRESET 1 2 _ flags 0\n"},
+        {"LINE -(5, 6), , B", "LINE _ _ 5 6 _ _ flags 360\n"},
+        {"LINE STEP(1, 2)-STEP(3, 4), 15, BF, &HF0F0", "LINE 1 2 3 4 15 &HF0F0 flags 767\n"},
+        {"LINE (1, 2)-(3, 4), b", "LINE 1 2 3 4 b _ flags 25\n"},
+        {"CIRCLE (1, 2), 3, , , , .5", "CIRCLE 1 2 3 _ _ _ .5 flags 170\n"},
+        {"PAINT (1, 2), t$, 4, b$", "PAINT 1 2 t$ 4 b$ flags 62\n"},
+        {"DRAW \"U10\"", "DRAW \"U10\" flags 0\n"},
+        {"VIEW PRINT 2 TO 20: VIEW PRINT", "VIEW 2 20 _ _ _ _ _ _ flags 5\nVIEW _ _ _ _ _ _ _ _ flags 1\n"},
+        {"VIEW SCREEN (1, 2)-(3, 4), , 7: VIEW", "VIEW _ _ 1 2 3 4 _ 7 flags 186\nVIEW _ _ _ _ _ _ _ _ flags 2\n"},
+        {"WINDOW SCREEN (0, 0)-(1, 1): WINDOW", "WINDOW 0 0 1 1 flags 3\nWINDOW _ _ _ _ flags 0\n"},
+        {"PALETTE 1, 2: PALETTE", "PALETTE 1 2 flags 1\nPALETTE _ _ flags 0\n"},
+        {"GET (0, 0)-STEP(9, 9), a%(5), 3", "GET 0 0 9 9 a%(5) 3 flags 6\n"},
+        {"PUT (1, 2), s, PRESET, , PARTIAL: PUT STEP(1, 2), s()", "PUT 1 2 s _ flags 1302\nPUT 1 2 s() _ flags 1\n"},
+        {"LPRINT \"a\"; 1, TAB(5)", "LPRINT \"a\" ; 1 , TAB(5)\n"},
+        {"WIDTH LPRINT 60: WIDTH 80, , 120", "WIDTH LPRINT 60\nWIDTH 80 _ 120\n"},
+        {"CLS , 4", "CLS _ 4\n"},
+        {"x = POINT(1, 2) + PMAP(3, 0) + SCREEN(1, 1, 1) + LPOS(0)",
+         "LET x (+ (+ (+ POINT(1 2) PMAP(3 0)) SCREEN(1 1 1)) LPOS(0))\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
+}
+
+// Statements of the runtime read by their patterns: the arguments in their slots (a
+// left-out one as _) and the bits of the optional parts that were written.
+TEST(Parser, SystemStatements) {
+    const Case cases[] = {
+        {"DEF SEG = &H7000: DEF SEG", "DEF &H7000 flags 1\nDEF _ flags 0\n"},
+        {"POKE i, PEEK(i) + 1", "POKE i (+ PEEK(i) 1) flags 0\n"},
+        {"OUT &H3C8, 0: x = INP(&H3C9)", "OUT &H3C8 0 flags 0\nLET x INP(&H3C9)\n"},
+        {"WAIT &H3DA, 8: WAIT p, 1, 1", "WAIT &H3DA 8 _ flags 0\nWAIT p 1 1 flags 1\n"},
+        {"CALL ABSOLUTE(a%, 0): ABSOLUTE 0", "CALL ABSOLUTE a% 0\nCALL ABSOLUTE 0\n"},
+        {"DEF FNsq(x) = x * x", "DEF FNsq(x) = (* x x)\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(tree_of(c.source), c.tree) << c.source;
 }

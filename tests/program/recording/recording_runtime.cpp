@@ -128,6 +128,8 @@ BasicString* int64_to_text(int64_t value) {
     record("NUMBER TEXT " + std::to_string(value) + " -> \"" + text + "\"");
     return make(text);
 }
+// STR$ of a LONG, as CLNG(a) + b is.
+BasicString* int32_to_text(int32_t value) { return int64_to_text(value); }
 BasicString* string_concat(BasicString* left, BasicString* right) {
     std::string text = text_of(left) + text_of(right);
     record("CONCAT -> \"" + text + "\"");

@@ -1,0 +1,1714 @@
+#pragma once
+// The emitter's working state, shared by the files that write the C++ of statements:
+// the core of the language in emitter.cpp, the runtime's statements in the files of
+// their areas (statements_*.cpp).
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "translator/builtins.h"
+#include "translator/checks.h"
+#include "translator/emitter.h"
+#include "translator/operations.h"
+#include "translator/source.h"
+#include "translator/tree.h"
+
+
+inline bool widens_exactly(BasicType from, BasicType to) {
+    if (from == to) return true;
+    int fb = type_bits(from), tb = type_bits(to);
+    if (is_unsigned(to)) return is_unsigned(from) && tb >= fb;
+    return is_unsigned(from) ? tb > fb : tb >= fb;
+}
+
+inline std::string cast(BasicType to, const std::string& code) {
+    return std::string("static_cast<") + cpp_type(to) + ">(" + code + ")";
+}
+
+// A value of a numeric type written from one type as another, with the language's
+// conversions: integers checked for range, floating values rounded half to even.
+inline std::string convert_code(const std::string& code, BasicType from, BasicType to) {
+    if (from == to || to == BasicType::none) return code;
+    if (is_integer(from) && is_integer(to)) {
+        if (widens_exactly(from, to)) return cast(to, code);
+        return std::string("narrow<") + cpp_type(to) + ">(" + code + ")";
+    }
+    if (is_integer(from)) return cast(to, code);
+    if (is_integer(to)) return std::string("round_to<") + cpp_type(to) + ">(" + code + ")";
+    if (to > from) return cast(to, code);
+    return std::string("narrow_float<") + cpp_type(to) + ">(" + code + ")";
+}
+
+inline std::string integer_literal(BasicType t, int64_t v, uint64_t u) {
+    std::string type = cpp_type(t);
+    if (is_unsigned(t)) return type + "(" + std::to_string(u) + "ULL)";
+    if (v == INT64_MIN) return type + "(-9223372036854775807LL - 1)";
+    return type + "(" + std::to_string(v) + (t == BasicType::huge ? "LL" : "") + ")";
+}
+
+// A floating literal of the type from decimal text.
+inline std::string float_literal(BasicType t, std::string text) {
+    if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+    if (t == BasicType::single) return text + "f";
+    if (t == BasicType::precise) return text + "L";
+    return text;
+}
+
+inline std::string float_text(long double v, BasicType t) {
+    char buffer[64];
+    if (t == BasicType::single) std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(v));
+    else if (t == BasicType::double_) std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(v));
+    else std::snprintf(buffer, sizeof buffer, "%.21Lg", v);
+    return buffer;
+}
+
+// The type codes of the line input and of READ.
+inline uint32_t input_type_code(BasicType t, bool whole_line) {
+    if (t == BasicType::string) return 0x40000000u | (whole_line ? 0x200u : 0u);
+    if (is_floating(t)) return 0x20000000u | (t == BasicType::single ? 32u : t == BasicType::double_ ? 64u : 256u);
+    return (is_unsigned(t) ? 0x10000000u : 0u) | static_cast<uint32_t>(type_bits(t));
+}
+
+inline std::string hex(uint32_t v) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%X", v);
+    return buffer;
+}
+
+// A DATA statement's items as the runtime's data block keeps them: unquoted items
+// without the blanks around them, quoted items as written.
+inline std::string normalised_data(const std::string& raw) {
+    std::vector<std::string> items;
+    size_t i = 0;
+    for (;;) {
+        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t')) ++i;
+        std::string item;
+        if (i < raw.size() && raw[i] == '"') {
+            size_t close = raw.find('"', i + 1);
+            size_t end = close == std::string::npos ? raw.size() : close + 1;
+            item = raw.substr(i, end - i);
+            if (close == std::string::npos) item += "\"";
+            i = end;
+            while (i < raw.size() && raw[i] != ',') ++i;
+        } else {
+            size_t comma = raw.find(',', i);
+            size_t end = comma == std::string::npos ? raw.size() : comma;
+            item = raw.substr(i, end - i);
+            while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.pop_back();
+            i = end;
+        }
+        items.push_back(item);
+        if (i >= raw.size()) break;
+        ++i;  // the comma
+    }
+    // An empty last item must be written as "" to count.
+    if (!items.empty() && items.back().empty()) items.back() = "\"\"";
+    std::string out;
+    for (size_t k = 0; k < items.size(); ++k) out += (k ? "," : "") + items[k];
+    return out;
+}
+
+
+// A function being written: the module's code, a SUB, a FUNCTION or a DEF FN.
+struct Scope {
+    const Stmt* def = nullptr;        // the definition, or null for the module
+    const Symbol* symbol = nullptr;   // its symbol
+    bool procedure = false;           // a SUB or FUNCTION
+    std::string mark;                 // the temporary mark statements release to
+    std::string hidden;               // declarations of the scope's hidden variables
+    std::string hidden_strings;       // hidden string variables to make
+    std::vector<int32_t> return_points;
+    bool needs_return_point = false;
+    int32_t erl = 0;                  // the line number label passed last
+    // Error traps: where RESUME and RESUME NEXT go for each statement's number, and the
+    // handlers ON ERROR names here.
+    std::vector<std::pair<int32_t, std::string>> retry_targets, next_targets;
+    std::vector<std::string> error_labels;
+};
+
+struct LoopLabel {
+    StmtKind kind;
+    std::string end;
+};
+
+// The return point of a GOSUB made by an event: its RETURN leaves the module's code
+// entered for the event.
+constexpr int32_t event_return_point = 1 << 30;
+
+struct Emitter {
+    const Program& program;
+    const Analysis& analysis;
+    const SourceFile& file;
+    const EmitOptions& options;
+    std::string body;
+    int depth = 1;
+    Scope* scope = nullptr;
+    std::vector<LoopLabel> loops;
+    int32_t next_return_point = 1;
+    int32_t next_test = 1;            // numbers of the tests inside compound statements
+    int32_t next_temporary = 1;
+    std::string data;
+    std::map<std::string, int64_t> restore_positions;
+    int32_t option_base = 0;
+    bool traps = false;
+
+    Emitter(const Program& p, const Analysis& a, const SourceFile& f, const EmitOptions& o)
+        : program(p), analysis(a), file(f), options(o), traps(a.uses_error_traps) {}
+
+    void line(const std::string& text) {
+        body.append(static_cast<size_t>(depth) * 4, ' ');
+        body += text;
+        body += "\n";
+    }
+
+    void label_line(const std::string& label) { body += label + ":;\n"; }
+
+    std::string comment(const Stmt& s) {
+        std::string text;
+        if (s.text_end > s.text_begin) {
+            text = file.text.substr(static_cast<size_t>(s.text_begin), static_cast<size_t>(s.text_end - s.text_begin));
+        }
+        std::string clean;
+        for (unsigned char c : text) {
+            if (c == '\r' || c == '\n') break;
+            bool ok = c == '\t' || (c >= 32 && c != 127 && (c < 128 || file.utf8));
+            clean.push_back(ok ? static_cast<char>(c) : '?');
+        }
+        while (!clean.empty() && (clean.back() == ' ' || clean.back() == '\t')) clean.pop_back();
+        // A backslash at the end of a line comment would carry it onto the next line.
+        if (!clean.empty() && clean.back() == '\\') clean += " (end of statement)";
+        return "// " + std::to_string(s.line) + ": " + clean;
+    }
+
+    bool in_function() const { return scope && scope->def; }
+    const std::string& mark() const { return scope->mark; }
+
+    // ------------------------------------------------------------------ expressions
+
+    std::string symbol_code(const Symbol& s) {
+        switch (s.kind) {
+        case SymbolKind::constant: return constant_code(s.value, s.type);
+        case SymbolKind::function:
+        case SymbolKind::procedure: return s.cpp + "()";
+        case SymbolKind::library: return s.library->emit(*this, {});
+        default: return s.cpp;
+        }
+    }
+
+    std::string constant_code(const ConstantValue& v, BasicType t) {
+        if (t == BasicType::string) return "literal<" + cpp_string_literal(v.text) + ">()";
+        long double n = is_integer(v.type) ? (is_unsigned(v.type) ? static_cast<long double>(v.natural)
+                                                                   : static_cast<long double>(v.integer))
+                                           : v.number;
+        if (is_integer(t)) {
+            // The value fits t: only t's own form of it is made (the other form of a value
+            // at the end of a 64-bit type would not be defined).
+            long double r = std::nearbyint(n);
+            if (is_unsigned(t)) return integer_literal(t, 0, static_cast<uint64_t>(r < 0 ? 0 : r));
+            return integer_literal(t, static_cast<int64_t>(r), 0);
+        }
+        return float_literal(t, float_text(n, t));
+    }
+
+    std::string expr(const Expr& e) {
+        switch (e.kind) {
+        case ExprKind::number: {
+            const NumberLiteral& n = e.number;
+            if (is_integer(n.type)) return integer_literal(n.type, n.integer, n.natural);
+            return float_literal(n.type, n.decimal);
+        }
+        case ExprKind::string_literal: return "literal<" + cpp_string_literal(e.text) + ">()";
+        case ExprKind::name: return symbol_code(*e.symbol);
+        case ExprKind::call: return call(e);
+        case ExprKind::builtin: return builtin(e);
+        case ExprKind::unary: return unary(e);
+        case ExprKind::binary: return binary(e);
+        case ExprKind::field: return field(e, false);
+        }
+        return "0";
+    }
+
+    // The expression as a value of type `to`.
+    std::string conv(const Expr& e, BasicType to) {
+        if (e.type == to || to == BasicType::string || to == BasicType::record) return expr(e);
+        // A literal or constant that fits is written straight in the target type.
+        ConstantValue c, typed;
+        if (is_numeric(to) && (e.kind == ExprKind::number || (e.kind == ExprKind::name && e.symbol &&
+                                                              e.symbol->kind == SymbolKind::constant)) &&
+            fold_constant(e, c) && convert_constant(c, to, typed)) {
+            if (is_floating(to) && e.kind == ExprKind::number && is_floating(e.number.type)) {
+                return float_literal(to, e.number.decimal);
+            }
+            return constant_code(c, to);
+        }
+        return convert_code(expr(e), e.type, to);
+    }
+
+    std::string subscripts(const Expr& e) {
+        std::string out;
+        for (const ExprPtr& a : e.args) out += ", " + conv(*a, BasicType::long_);
+        return out;
+    }
+
+    static std::string value_type(BasicType t, const RecordType* r) {
+        if (t == BasicType::string) return "BasicString*";
+        if (r) return r->cpp;
+        return cpp_type(t);
+    }
+
+    static std::string element_type(const Symbol& s) { return value_type(s.type, s.record); }
+
+    // The BasicArray of an array or of an array parameter.
+    static std::string array_code(const Symbol& s) { return s.cpp; }
+
+    std::string call(const Expr& e) {
+        const Symbol& s = *e.symbol;
+        if (s.kind == SymbolKind::function) {
+            std::string out = s.cpp + "(";
+            for (size_t i = 0; i < e.args.size(); ++i) {
+                out += (i ? ", " : "") + conv(*e.args[i], s.parameters[i]->type);
+            }
+            return out + ")";
+        }
+        if (s.kind == SymbolKind::procedure) return s.cpp + "(" + procedure_arguments(e.args, s) + ")";
+        if (s.kind == SymbolKind::library) return s.library->emit(*this, e.args);
+        return "array_element<" + element_type(s) + ">(" + array_code(s) + subscripts(e) + ")";
+    }
+
+    // A field of a record: as a value, a fixed-length string field is a view of its
+    // characters (a temporary that writes through into the record).
+    std::string field(const Expr& e, bool) {
+        const Expr& base = *e.args[0];
+        const RecordType* r = base.record;
+        std::string b = target(base);
+        for (const RecordField& f : r->fields) {
+            if (lower_text(f.name) != lower_text(e.text)) continue;
+            std::string member = b + ".f_" + cpp_member(f.name);
+            if (f.type == BasicType::string) {
+                return "string_over_memory(" + member + ", " + std::to_string(f.fixed_length) + ", true)";
+            }
+            return member;
+        }
+        return b;
+    }
+
+    static std::string lower_text(std::string s) {
+        for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return s;
+    }
+
+    static std::string cpp_member(const std::string& name) {
+        std::string out;
+        for (char c : lower_text(name)) {
+            if (c == '.') out += "_D";
+            else out.push_back(c);
+        }
+        return out;
+    }
+
+    // The arguments of a SUB or FUNCTION call. A variable, array element or field goes by
+    // reference; any other expression (or a variable in parentheses) as a copy held in a
+    // hidden variable of the caller.
+    std::string procedure_arguments(const std::vector<ExprPtr>& args, const Symbol& f) {
+        std::string out;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const Expr& a = *args[i];
+            const Symbol& p = *f.parameters[i];
+            std::string code;
+            if (p.array_parameter) {
+                code = array_code(*a.symbol);
+            } else if (p.type == BasicType::record) {
+                code = target(a);
+            } else if (p.by_value) {
+                code = conv(a, p.type);
+            } else if (is_variable_argument(a)) {
+                code = target(a);
+            } else if (p.type == BasicType::string) {
+                std::string t = hidden(BasicType::string, "argument_" + std::to_string(next_temporary++));
+                code = "string_assign(" + t + ", " + expr(a) + ")";
+            } else {
+                std::string t = hidden(p.type, "argument_" + std::to_string(next_temporary++));
+                code = "(" + t + " = " + conv(a, p.type) + ", " + t + ")";
+            }
+            out += (i ? ", " : "") + code;
+        }
+        return out;
+    }
+
+    static bool is_variable_argument(const Expr& a) {
+        if (a.parenthesized) return false;
+        if (a.kind == ExprKind::field) return true;
+        if (a.kind != ExprKind::name && a.kind != ExprKind::call) return false;
+        return a.symbol && (a.symbol->kind == SymbolKind::variable || a.symbol->kind == SymbolKind::parameter ||
+                            (a.symbol->kind == SymbolKind::array && a.kind == ExprKind::call && !a.args.empty()));
+    }
+
+    std::string arg(const Expr& e, size_t i, BasicType t) { return conv(*e.args[i], t); }
+
+    // A numeric argument as the signed or unsigned 64-bit integer, for the functions
+    // that have one form of each.
+    std::string wide_integer(const Expr& a) {
+        if (is_unsigned(a.type)) return conv(a, BasicType::natural_huge);
+        if (is_floating(a.type)) return cast(BasicType::huge, conv(a, BasicType::long_));
+        return conv(a, BasicType::huge);
+    }
+
+    std::string number_text_call(const Expr& a) {
+        switch (a.type) {
+        case BasicType::tiny: return "int8_to_text(" + expr(a) + ")";
+        case BasicType::natural_tiny: return "uint8_to_text(" + expr(a) + ")";
+        case BasicType::integer: return "int16_to_text(" + expr(a) + ")";
+        case BasicType::natural_integer: return "uint16_to_text(" + expr(a) + ")";
+        case BasicType::long_: return "int32_to_text(" + expr(a) + ")";
+        case BasicType::natural_long: return "uint32_to_text(" + expr(a) + ")";
+        default: break;
+        }
+        if (is_unsigned(a.type)) return "uint64_to_text(" + conv(a, BasicType::natural_huge) + ")";
+        if (is_integer(a.type)) return "int64_to_text(" + conv(a, BasicType::huge) + ")";
+        if (a.type == BasicType::single) return "single_to_text(" + expr(a) + ")";
+        if (a.type == BasicType::double_) return "double_to_text(" + expr(a) + ")";
+        return "long_double_to_text(" + expr(a) + ")";
+    }
+
+    std::string builtin(const Expr& e) {
+        auto n = e.args.size();
+        auto a0 = [&] { return e.args[0]->type; };
+        BasicType t = e.type;
+        switch (e.keyword) {
+        case Keyword::abs_: return "abs_value(" + expr(*e.args[0]) + ")";
+        case Keyword::sgn: return "sign_of(" + expr(*e.args[0]) + ")";
+        case Keyword::int_: return "floor_value(" + expr(*e.args[0]) + ")";
+        case Keyword::fix: return "truncate_value(" + expr(*e.args[0]) + ")";
+        case Keyword::cint:
+        case Keyword::clng:
+        case Keyword::csng:
+        case Keyword::cdbl: return conv(*e.args[0], t);
+        case Keyword::sqr: return "square_root(" + arg(e, 0, t) + ")";
+        case Keyword::log: return "logarithm(" + arg(e, 0, t) + ")";
+        case Keyword::exp: return "exponential(" + arg(e, 0, t) + ")";
+        case Keyword::sin: return cast(t, "std::sin(" + arg(e, 0, t) + ")");
+        case Keyword::cos: return cast(t, "std::cos(" + arg(e, 0, t) + ")");
+        case Keyword::tan: return "float_checked(" + cast(t, "std::tan(" + arg(e, 0, t) + ")") + ")";
+        case Keyword::atn: return cast(t, "std::atan(" + arg(e, 0, t) + ")");
+        case Keyword::val: return "static_cast<double>(text_value(" + expr(*e.args[0]) + "))";
+        case Keyword::str_str: return number_text_call(*e.args[0]);
+        case Keyword::hex_str: return "hex_text(" + wide_integer(*e.args[0]) + ")";
+        case Keyword::oct_str: return "octal_text(" + wide_integer(*e.args[0]) + ")";
+        case Keyword::len:
+            if (e.args[0]->type == BasicType::record) return "int32_t(" + e.args[0]->record->cpp + "_size)";
+            return "string_len(" + expr(*e.args[0]) + ")";
+        case Keyword::err: return "static_cast<int16_t>(error_code_value())";
+        case Keyword::erl: return "error_line_value()";
+        case Keyword::asc:
+            if (n == 2) return cast(BasicType::integer, "string_asc_at(" + expr(*e.args[0]) + ", " + arg(e, 1, BasicType::long_) + ")");
+            return cast(BasicType::integer, "string_asc(" + expr(*e.args[0]) + ")");
+        case Keyword::chr_str: return "string_chr(" + arg(e, 0, BasicType::long_) + ")";
+        case Keyword::space_str: return "string_space(" + arg(e, 0, BasicType::long_) + ")";
+        case Keyword::string_str: {
+            std::string code = e.args[1]->type == BasicType::string ? "string_asc(" + expr(*e.args[1]) + ")"
+                                                                    : arg(e, 1, BasicType::long_);
+            return "string_repeat(" + arg(e, 0, BasicType::long_) + ", " + code + ")";
+        }
+        case Keyword::left_str: return "string_left(" + expr(*e.args[0]) + ", " + arg(e, 1, BasicType::long_) + ")";
+        case Keyword::right_str: return "string_right(" + expr(*e.args[0]) + ", " + arg(e, 1, BasicType::long_) + ")";
+        case Keyword::mid_str:
+            return "string_mid(" + expr(*e.args[0]) + ", " + arg(e, 1, BasicType::long_) + ", " +
+                   (n == 3 ? arg(e, 2, BasicType::long_) + ", true)" : "0, false)");
+        case Keyword::ltrim_str: return "string_ltrim(" + expr(*e.args[0]) + ")";
+        case Keyword::rtrim_str: return "string_rtrim(" + expr(*e.args[0]) + ")";
+        case Keyword::ucase_str: return "string_upper(" + expr(*e.args[0]) + ")";
+        case Keyword::lcase_str: return "string_lower(" + expr(*e.args[0]) + ")";
+        case Keyword::instr:
+            if (n == 3) {
+                return "string_instr(" + arg(e, 0, BasicType::long_) + ", " + expr(*e.args[1]) + ", " + expr(*e.args[2]) +
+                       ", true)";
+            }
+            return "string_instr(1, " + expr(*e.args[0]) + ", " + expr(*e.args[1]) + ", false)";
+        case Keyword::mki_str: return "mk_int16(" + arg(e, 0, BasicType::integer) + ")";
+        case Keyword::mkl_str: return "mk_int32(" + arg(e, 0, BasicType::long_) + ")";
+        case Keyword::mks_str: return "mk_single(" + arg(e, 0, BasicType::single) + ")";
+        case Keyword::mkd_str: return "mk_double(" + arg(e, 0, BasicType::double_) + ")";
+        case Keyword::mksmbf_str: return "mk_single_mbf(" + arg(e, 0, BasicType::single) + ")";
+        case Keyword::mkdmbf_str: return "mk_double_mbf(" + arg(e, 0, BasicType::double_) + ")";
+        case Keyword::cvi: return "cv_int16(" + expr(*e.args[0]) + ")";
+        case Keyword::cvl: return "cv_int32(" + expr(*e.args[0]) + ")";
+        case Keyword::cvs: return "cv_single(" + expr(*e.args[0]) + ")";
+        case Keyword::cvd: return "cv_double(" + expr(*e.args[0]) + ")";
+        case Keyword::cvsmbf: return "cv_single_mbf(" + expr(*e.args[0]) + ")";
+        case Keyword::cvdmbf: return "cv_double_mbf(" + expr(*e.args[0]) + ")";
+        case Keyword::date_str: return "date_text()";
+        case Keyword::time_str: return "time_text()";
+        case Keyword::environ_str:
+            if (a0() == BasicType::string) return "env_get(" + expr(*e.args[0]) + ")";
+            return "env_get_at(" + arg(e, 0, BasicType::long_) + ")";
+        case Keyword::command_str:
+            if (n == 1) return "command_argument(" + arg(e, 0, BasicType::long_) + ", true)";
+            return "command_argument(0, false)";
+        case Keyword::inkey_str: return "inkey()";
+        case Keyword::timer:
+            if (n == 1) return "timer_seconds(" + arg(e, 0, BasicType::double_) + ", true)";
+            return "static_cast<float>(timer_seconds(0, false))";
+        case Keyword::rnd:
+            if (n == 1) return "rnd_next(" + arg(e, 0, BasicType::single) + ", true)";
+            return "rnd_next(0, false)";
+        case Keyword::csrlin: return "static_cast<int16_t>(print_row())";
+        case Keyword::pos: return "static_cast<int16_t>(print_column(0))";
+        case Keyword::none: break;
+        case Keyword::lbound:
+        case Keyword::ubound: {
+            std::string fn = e.keyword == Keyword::lbound ? "array_lower_bound(" : "array_upper_bound(";
+            std::string dim = n == 2 ? arg(e, 1, BasicType::long_) + ", true)" : "1, false)";
+            return fn + array_code(*e.args[0]->symbol) + ", " + dim;
+        }
+        default: break;
+        }
+        if (const FunctionForm* f = find_function_form(e.keyword)) return f->emit(*this, e);
+        return "0";
+    }
+
+    std::string unary(const Expr& e) {
+        const Expr& a = *e.args[0];
+        if (e.op == Operator::negate) {
+            if (is_integer(e.type)) return "negate_checked(" + conv(a, e.type) + ")";
+            return "(-" + expr(a) + ")";
+        }
+        return cast(e.type, "~" + conv(a, e.type));
+    }
+
+    // The type two numbers are compared in; none when both are integers (compared
+    // exactly whatever their signs).
+    static BasicType comparison_type(BasicType a, BasicType b) {
+        if (is_integer(a) && is_integer(b)) return BasicType::none;
+        BasicType f = wider(is_floating(a) ? a : BasicType::single, is_floating(b) ? b : BasicType::single);
+        bool wide_integer = (is_integer(a) && type_bits(a) >= 32) || (is_integer(b) && type_bits(b) >= 32);
+        if (f == BasicType::single && wide_integer) f = BasicType::double_;
+        return f;
+    }
+
+    std::string relation(Operator op, const Expr& a, const Expr& b) {
+        if (a.type == BasicType::string) {
+            const char* fn = op == Operator::equal       ? "string_equal"
+                             : op == Operator::not_equal ? "string_not_equal"
+                             : op == Operator::less      ? "string_less"
+                             : op == Operator::greater   ? "string_greater"
+                             : op == Operator::less_equal ? "string_less_equal"
+                                                          : "string_greater_equal";
+            return cast(BasicType::integer, std::string(fn) + "(" + expr(a) + ", " + expr(b) + ")");
+        }
+        BasicType t = comparison_type(a.type, b.type);
+        if (t == BasicType::none) {
+            const char* fn = op == Operator::equal       ? "std::cmp_equal"
+                             : op == Operator::not_equal ? "std::cmp_not_equal"
+                             : op == Operator::less      ? "std::cmp_less"
+                             : op == Operator::greater   ? "std::cmp_greater"
+                             : op == Operator::less_equal ? "std::cmp_less_equal"
+                                                          : "std::cmp_greater_equal";
+            return "truth(" + std::string(fn) + "(" + expr(a) + ", " + expr(b) + "))";
+        }
+        return "truth(" + conv(a, t) + " " + cpp_relation(op) + " " + conv(b, t) + ")";
+    }
+
+    static const char* cpp_relation(Operator op) {
+        switch (op) {
+        case Operator::equal: return "==";
+        case Operator::not_equal: return "!=";
+        case Operator::less: return "<";
+        case Operator::greater: return ">";
+        case Operator::less_equal: return "<=";
+        default: return ">=";
+        }
+    }
+
+    std::string binary(const Expr& e) {
+        const Expr& a = *e.args[0];
+        const Expr& b = *e.args[1];
+        if (is_relation(e.op)) return relation(e.op, a, b);
+        BasicType t = e.type;
+        if (t == BasicType::string) return "string_concat(" + expr(a) + ", " + expr(b) + ")";
+        std::string x = conv(a, t), y = conv(b, t);
+        switch (e.op) {
+        case Operator::add:
+            return is_integer(t) ? "add_checked(" + x + ", " + y + ")" : "float_checked(" + cast(t, x + " + " + y) + ")";
+        case Operator::subtract:
+            return is_integer(t) ? "subtract_checked(" + x + ", " + y + ")" : "float_checked(" + cast(t, x + " - " + y) + ")";
+        case Operator::multiply:
+            return is_integer(t) ? "multiply_checked(" + x + ", " + y + ")" : "float_checked(" + cast(t, x + " * " + y) + ")";
+        case Operator::divide: return "divide(" + x + ", " + y + ")";
+        case Operator::power: return "power(" + x + ", " + y + ")";
+        case Operator::int_divide: return "int_divide(" + x + ", " + y + ")";
+        case Operator::modulo: return "modulo(" + x + ", " + y + ")";
+        case Operator::and_: return cast(t, x + " & " + y);
+        case Operator::or_: return cast(t, x + " | " + y);
+        case Operator::xor_: return cast(t, x + " ^ " + y);
+        case Operator::eqv: return cast(t, "~(" + x + " ^ " + y + ")");
+        case Operator::imp: return cast(t, "~" + x + " | " + y);
+        default: return "0";
+        }
+    }
+
+    // A condition as the int32 the frames take: nonzero for true.
+    std::string condition(const Expr& e) {
+        if (is_integer(e.type) && type_bits(e.type) <= 16 && !is_unsigned(e.type)) return cast(BasicType::long_, expr(e));
+        if (e.type == BasicType::long_) return expr(e);
+        return "(" + expr(e) + " != 0 ? -1 : 0)";
+    }
+
+    // True when an expression may make temporary strings.
+    static bool makes_temporaries(const Expr& e) {
+        if (e.kind == ExprKind::builtin || (e.kind == ExprKind::binary && e.args[0]->type == BasicType::string)) {
+            return true;
+        }
+        if (e.kind == ExprKind::field && e.type == BasicType::string) return true;
+        if (e.symbol && (e.symbol->kind == SymbolKind::function || e.symbol->kind == SymbolKind::procedure ||
+                         e.symbol->kind == SymbolKind::library)) {
+            return true;
+        }
+        for (const ExprPtr& a : e.args) {
+            if (a && makes_temporaries(*a)) return true;
+        }
+        return false;
+    }
+
+    // True when computing the value for a variable of type `to` cannot raise an error:
+    // a literal, constant or variable that the type holds as it is.
+    static bool cannot_fail(const Expr& e, BasicType to) {
+        bool simple = e.kind == ExprKind::number || e.kind == ExprKind::string_literal ||
+                      (e.kind == ExprKind::name && e.symbol && e.symbol->kind != SymbolKind::function &&
+                       e.symbol->kind != SymbolKind::procedure && e.symbol->kind != SymbolKind::library);
+        if (!simple) return false;
+        if (e.type == to || to == BasicType::string) return true;
+        ConstantValue c, typed;
+        if (e.kind == ExprKind::number || e.symbol->kind == SymbolKind::constant) {
+            return fold_constant(e, c) && convert_constant(c, to, typed);
+        }
+        return (is_integer(e.type) && is_integer(to) && widens_exactly(e.type, to)) ||
+               (is_integer(e.type) && is_floating(to)) || (is_floating(e.type) && is_floating(to) && to > e.type);
+    }
+
+    // ------------------------------------------------------------------ targets
+
+    // The C++ lvalue of a target (for a string, the BasicString* variable).
+    std::string target(const Expr& e) {
+        const Symbol* s = e.symbol;
+        if (e.kind == ExprKind::field) return field(e, true);
+        if (s && (s->kind == SymbolKind::function || s->kind == SymbolKind::procedure) && e.kind == ExprKind::name) {
+            return "result";
+        }
+        if (e.kind == ExprKind::call) return call(e);
+        return s->cpp;
+    }
+
+    void assign(const Expr& t, const Expr& value) {
+        // variable = SPACE$(n) fills the variable without a temporary.
+        if (t.type == BasicType::string && value.kind == ExprKind::builtin && value.keyword == Keyword::space_str) {
+            line("string_set_spaces(" + target(t) + ", " + arg(value, 0, BasicType::long_) + ");");
+            return;
+        }
+        // variable = variable + more appends in place when the variable's text ends the
+        // string heap.
+        if (t.type == BasicType::string && t.kind == ExprKind::name && value.kind == ExprKind::binary &&
+            value.op == Operator::add && value.args[0]->kind == ExprKind::name && value.args[0]->symbol == t.symbol &&
+            !value.args[0]->parenthesized) {
+            line("string_append(" + target(t) + ", " + expr(*value.args[1]) + ");");
+            return;
+        }
+        if (t.type == BasicType::string) {
+            line("string_assign(" + target(t) + ", " + expr(value) + ");");
+            return;
+        }
+        if (t.type == BasicType::record) {
+            line(target(t) + " = " + target(value) + ";");
+            return;
+        }
+        std::string v = conv(value, t.type);
+        if (cannot_fail(value, t.type)) line(target(t) + " = " + v + ";");
+        else line("store(" + target(t) + ", " + v + ");");
+    }
+
+    // ------------------------------------------------------------------ frames
+
+    std::string trap_switch(int32_t line_number, int32_t point) {
+        return "if (check_is_pending()) switch (trap_frame(trap_scope, " + std::to_string(line_number) + ", " +
+               std::to_string(scope->erl) + ")) { case trap_to_handler: trap_scope.resume_point = " +
+               std::to_string(point) + "; goto error_handler; case trap_leave: goto unwind; default: break; }";
+    }
+
+    // The frame after a statement; in a program with error traps, with the labels RESUME
+    // and RESUME NEXT go to.
+    void frame(const Stmt& s, bool temporaries) {
+        if (traps) {
+            if (temporaries) line("release_temporaries(" + mark() + ", 0);");
+            line(trap_switch(s.line, s.id));
+            std::string next = "next_" + std::to_string(s.id);
+            label_line(next);
+            scope->next_targets.emplace_back(s.id, next);
+            return;
+        }
+        std::string n = std::to_string(s.line);
+        if (!temporaries) line("frame_after_plain(" + n + ");");
+        else if (in_function()) line("frame_after_statement_in(mark, " + n + ");");
+        else line("frame_after_statement(" + n + ");");
+    }
+
+    void retry_label(const Stmt& s) {
+        if (!traps) return;
+        std::string retry = "retry_" + std::to_string(s.id);
+        label_line(retry);
+        scope->retry_targets.emplace_back(s.id, retry);
+    }
+
+    void frame_after_input(const Stmt& s) {
+        if (traps) {
+            line("if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) park_program_thread();");
+            return frame(s, true);
+        }
+        std::string n = std::to_string(s.line);
+        line(in_function() ? "frame_after_line_input_in(mark, " + n + ");" : "frame_after_line_input(" + n + ");");
+    }
+
+    // The test of a loop or block: a condition whose frame reports at `line`; RESUME NEXT
+    // after an error in it goes to `after`, past the whole statement. Gives the C++ to test.
+    std::string tested(int32_t line_number, const std::string& value, bool temporaries, const std::string& after,
+                       bool block_if = false) {
+        if (traps) {
+            int32_t point = 1000000 + next_test++;
+            std::string retry = "retry_" + std::to_string(point);
+            label_line(retry);
+            scope->retry_targets.emplace_back(point, retry);
+            scope->next_targets.emplace_back(point, after);
+            std::string held = hidden(BasicType::long_, "test_" + std::to_string(point));
+            line(held + " = " + value + ";");
+            if (temporaries) line("release_temporaries(" + mark() + ", 0);");
+            line(trap_switch(line_number, point));
+            return held + " != 0";
+        }
+        std::string n = std::to_string(line_number);
+        if (block_if) {
+            return in_function() ? "frame_block_if_in(mark, " + n + ", " + value + ")"
+                                 : "frame_block_if(" + n + ", " + value + ")";
+        }
+        if (!temporaries) return "frame_test(" + n + ", " + value + " != 0)";
+        return "frame_loop_test(" + mark() + ", " + n + ", " + value + ")";
+    }
+
+    // ------------------------------------------------------------------ statements
+
+    void block(const Block& b) {
+        for (const StmtPtr& s : b) statement(*s);
+    }
+
+    // A block one level deeper in the C++ text.
+    void nested(const Block& b) {
+        ++depth;
+        block(b);
+        --depth;
+    }
+
+    std::string hidden(BasicType t, const std::string& name, const char* initial = "0") {
+        if (t == BasicType::string) {
+            scope->hidden += "BasicString* " + name + " = nullptr;\n";
+            scope->hidden_strings += name + ",";
+        } else {
+            scope->hidden += std::string(cpp_type(t)) + " " + name + " = " + initial + ";\n";
+        }
+        return name;
+    }
+
+    std::string label_name(const std::string& name) {
+        std::string out = "L_";
+        for (char c : name) {
+            if (c == '.') out += "_D";
+            else out.push_back(c);
+        }
+        return out;
+    }
+
+    // The handler number of a label ON ERROR names: its place among the scope's handlers.
+    int32_t error_handler_number(const std::string& label) {
+        auto& labels = scope->error_labels;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] == label) return static_cast<int32_t>(i + 1);
+        }
+        labels.push_back(label);
+        return static_cast<int32_t>(labels.size());
+    }
+
+    void statement(const Stmt& s) {
+        if (s.kind == StmtKind::label) {
+            auto it = analysis.labels.find(s.text);
+            if (it != analysis.labels.end() && it->second.used) label_line(label_name(s.text));
+            if (!s.text.empty() && s.text[0] >= '0' && s.text[0] <= '9') scope->erl = std::stoi(s.text);
+            return;
+        }
+        // Declarations that are not statements of the program's flow have no frame; DIM,
+        // CONST, SHARED and STATIC have one, and no work of their own.
+        switch (s.kind) {
+        case StmtKind::data:
+        case StmtKind::deftype:
+        case StmtKind::option_base:
+        case StmtKind::def_fn:
+        case StmtKind::sub_def:
+        case StmtKind::function_def:
+        case StmtKind::declare:
+        case StmtKind::type_def: return;
+        default: break;
+        }
+        line(comment(s));
+        retry_label(s);
+        switch (s.kind) {
+        case StmtKind::assign: {
+            assign(*s.target, *s.value);
+            bool temps = s.target->type == BasicType::string || makes_temporaries(*s.value) || makes_temporaries(*s.target);
+            return frame(s, temps);
+        }
+        case StmtKind::mid_assign: {
+            bool count = s.args.size() == 2;
+            line("string_mid_store(" + target(*s.target) + ", " + conv(*s.args[0], BasicType::long_) + ", " +
+                 (count ? conv(*s.args[1], BasicType::long_) : "0") + ", " + expr(*s.value) + ", " +
+                 (count ? "true" : "false") + ");");
+            return frame(s, true);
+        }
+        case StmtKind::print: return print(s);
+        case StmtKind::input:
+        case StmtKind::line_input: return input(s);
+        case StmtKind::cls: {
+            bool method = !s.args.empty() && s.args[0], colour = s.args.size() > 1 && s.args[1];
+            std::string given = std::string(method ? "clear_screen_given_method" : "") +
+                                (method && colour ? " | " : "") + (colour ? "clear_screen_given_colour" : "");
+            line("clear_screen(" + (method ? conv(*s.args[0], BasicType::long_) : "0") + ", " +
+                 (colour ? "colour_argument(" + conv(*s.args[1], BasicType::huge) + ")" : "0") + ", " +
+                 (given.empty() ? "0" : given) + ");");
+            return frame(s, false);
+        }
+        case StmtKind::locate:
+            return optional_call(s, "place_cursor", {"cursor_given_row", "cursor_given_column", "cursor_given_visible",
+                                                     "cursor_given_start", "cursor_given_stop"}, 5);
+        case StmtKind::color:
+            return optional_call(s, "set_colours", {"colours_given_fore", "colours_given_back", "colours_given_border"}, 3,
+                                 true);
+        case StmtKind::width: {
+            // Device 2 is the printer, 0 the screen; the buffer's size (counted on the
+            // console only) is 0 when left out, which keeps the current one.
+            auto value = [&](size_t i) { return i < s.args.size() && s.args[i] ? conv(*s.args[i], BasicType::long_) : "0"; };
+            if (s.keyword == Keyword::lprint) {
+                line("width_statement(2, " + value(0) + ", 0, 0, 0, width_given_columns);");
+                return frame(s, false);
+            }
+            bool rows = s.args.size() > 1 && s.args[1];
+            std::string given = std::string(s.args[0] ? "width_given_columns" : "") + (s.args[0] && rows ? " | " : "") +
+                                (rows ? "width_given_rows" : "");
+            line("width_statement(0, " + value(0) + ", " + value(1) + ", " + value(2) + ", " + value(3) + ", " +
+                 (given.empty() ? "0" : given) + ");");
+            return frame(s, false);
+        }
+        case StmtKind::beep: line("beep_statement();"); return frame(s, false);
+        case StmtKind::swap: {
+            const Expr& a = *s.targets[0];
+            const Expr& b = *s.targets[1];
+            if (a.type == BasicType::string) line("swap_strings(" + target(a) + ", " + target(b) + ");");
+            else line("std::swap(" + target(a) + ", " + target(b) + ");");
+            return frame(s, a.type == BasicType::string);
+        }
+        case StmtKind::read: return read(s);
+        case StmtKind::restore: {
+            int64_t position = s.labels.empty() ? 0 : restore_positions[s.labels[0].name];
+            line("data_position = " + std::to_string(position) + ";");
+            return frame(s, false);
+        }
+        case StmtKind::randomize:
+            if (s.args.empty() || !s.args[0]) line("rnd_seed_from(0, 0);");
+            else line("rnd_seed_from(" + conv(*s.args[0], BasicType::double_) + ", rnd_seed_keep_low_byte);");
+            return frame(s, true);
+        case StmtKind::sleep:
+            if (s.args.empty() || !s.args[0]) line("sleep_for(0, false);");
+            else line("sleep_for(" + conv(*s.args[0], BasicType::long_) + ", true);");
+            return frame(s, true);
+        case StmtKind::caption:
+            line("set_window_title(" + expr(*s.args[0]) + ");");
+            return frame(s, true);
+        case StmtKind::exit_def:
+        case StmtKind::exit_sub:
+        case StmtKind::exit_function:
+            frame(s, false);
+            return line("goto procedure_end;");
+        case StmtKind::goto_:
+            frame(s, false);
+            return line("goto " + label_name(s.labels[0].name) + ";");
+        case StmtKind::gosub: {
+            int32_t point = next_return_point++;
+            scope->return_points.push_back(point);
+            line("gosub_push(" + std::to_string(point) + ");");
+            frame(s, false);
+            line("goto " + label_name(s.labels[0].name) + ";");
+            label_line("return_" + std::to_string(point));
+            return;
+        }
+        case StmtKind::return_: return return_statement(s);
+        case StmtKind::on_goto:
+        case StmtKind::on_gosub: return on_statement(s);
+        case StmtKind::if_: return if_statement(s);
+        case StmtKind::for_: return for_statement(s);
+        case StmtKind::while_: return while_statement(s);
+        case StmtKind::do_: return do_statement(s);
+        case StmtKind::exit_for:
+        case StmtKind::exit_do: {
+            StmtKind wanted = s.kind == StmtKind::exit_for ? StmtKind::for_ : StmtKind::do_;
+            frame(s, false);
+            for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+                if (it->kind == wanted) return line("goto " + it->end + ";");
+            }
+            return;
+        }
+        case StmtKind::select: return select_statement(s);
+        case StmtKind::end:
+        case StmtKind::stop:
+            if (traps) {
+                line("trap_program_end(trap_scope);");
+                line("frame_after_plain(" + std::to_string(s.line) + ");");
+            }
+            return line("end_program();");
+        case StmtKind::system: return line("end_program_now();");
+        case StmtKind::dim:
+        case StmtKind::redim: return dim_statement(s);
+        case StmtKind::erase:
+            for (const ExprPtr& t : s.targets) line("array_erase(" + array_code(*t->symbol) + ");");
+            return frame(s, false);
+        case StmtKind::nothing:
+        case StmtKind::const_:
+        case StmtKind::shared:
+        case StmtKind::static_: return frame(s, false);
+        case StmtKind::call:
+            if (s.target->symbol->kind == SymbolKind::library) line(s.target->symbol->library->emit(*this, s.args) + ";");
+            else line(s.target->symbol->cpp + "(" + procedure_arguments(s.args, *s.target->symbol) + ");");
+            return frame(s, true);
+        case StmtKind::runtime: return s.form->emit(*this, s);
+        case StmtKind::on_error:
+            if (s.labels.empty()) line("trap_handler_off(trap_scope);");
+            else line("trap_scope.handler = " + std::to_string(error_handler_number(s.labels[0].name)) + ";");
+            return frame(s, false);
+        case StmtKind::resume: {
+            // A RESUME outside a handler is error 20, reported at the RESUME.
+            std::string resumed = hidden(BasicType::long_, "resumed_" + std::to_string(s.id));
+            line(resumed + " = trap_resume(trap_scope);");
+            frame(s, false);
+            if (s.keyword == Keyword::next) return line("if (" + resumed + ") goto resume_next;");
+            if (!s.labels.empty()) return line("if (" + resumed + ") goto " + label_name(s.labels[0].name) + ";");
+            return line("if (" + resumed + ") goto resume_retry;");
+        }
+        case StmtKind::error_stmt:
+            line("error_statement(" + conv(*s.args[0], BasicType::long_) + ");");
+            return frame(s, false);
+        case StmtKind::on_event: {
+            int32_t handler = analysis.event_labels.at(s.labels[0].name);
+            if (s.keyword == Keyword::timer) {
+                line("timer_event_set(" + std::to_string(handler) + ", " + conv(*s.args[0], BasicType::double_) + ");");
+            } else {
+                line("key_event_set(" + conv(*s.args[0], BasicType::long_) + ", " + std::to_string(handler) + ");");
+            }
+            return frame(s, false);
+        }
+        case StmtKind::event_switch: {
+            std::string state = s.text == "ON" ? "event_on" : s.text == "OFF" ? "event_off" : "event_stopped";
+            if (s.keyword == Keyword::timer) line("timer_event_state(" + state + ");");
+            else line("key_event_state(" + conv(*s.args[0], BasicType::long_) + ", " + state + ");");
+            return frame(s, false);
+        }
+        case StmtKind::key_text:
+            line("key_text_set(" + conv(*s.args[0], BasicType::long_) + ", " + expr(*s.args[1]) + ");");
+            return frame(s, true);
+        default: return;
+        }
+    }
+
+    // A colour of COLOR as the runtime's int32_t: a 32-bit colour held in a NATURAL LONG,
+    // a HUGE or a floating value passes by its bits (colour_argument) instead of
+    // overflowing LONG.
+    std::string colour_long(const Expr& x) {
+        if (is_integer(x.type) && !is_unsigned(x.type) && type_bits(x.type) <= 32) return conv(x, BasicType::long_);
+        return "static_cast<int32_t>(colour_argument(" + conv(x, BasicType::huge) + "))";
+    }
+
+    void optional_call(const Stmt& s, const char* fn, std::vector<const char*> bits, size_t count, bool colours = false) {
+        std::string args, given;
+        for (size_t i = 0; i < count; ++i) {
+            bool present = i < s.args.size() && s.args[i];
+            args += (present ? (colours ? colour_long(*s.args[i]) : conv(*s.args[i], BasicType::long_)) : "0") + ", ";
+            if (present) given += std::string(given.empty() ? "" : " | ") + bits[i];
+        }
+        line(std::string(fn) + "(" + args + (given.empty() ? "0" : given) + ");");
+        frame(s, false);
+    }
+
+    void print(const Stmt& s) {
+        if (s.keyword == Keyword::lprint) return lprint(s);
+        if (s.using_format) return print_using(s);
+        const auto& items = s.items;
+        bool line_end = items.empty() || (items.back().kind != PrintItem::comma && items.back().kind != PrintItem::semicolon);
+        // The statement shapes of one item and a line end.
+        if (items.empty()) {
+            line("print_empty_line();");
+            return frame(s, false);
+        }
+        if (items.size() == 1 && items[0].kind == PrintItem::value) {
+            const Expr& e = *items[0].expr;
+            if (e.type == BasicType::string) line("print_item(" + expr(e) + ");");
+            else line("print_item(string_concat(" + number_text_call(e) + ", literal<\" \">()));");
+            return frame(s, true);
+        }
+        for (const PrintItem& item : items) {
+            switch (item.kind) {
+            case PrintItem::value: {
+                const Expr& e = *item.expr;
+                if (e.type == BasicType::string) line("print_value(" + expr(e) + ");");
+                else if (is_unsigned(e.type)) line("print_number(" + conv(e, BasicType::natural_huge) + ");");
+                else if (is_integer(e.type)) line("print_number(" + conv(e, BasicType::huge) + ");");
+                else line("print_number(" + expr(e) + ");");
+                break;
+            }
+            case PrintItem::tab: line("print_tab(" + conv(*item.expr, BasicType::long_) + ");"); break;
+            case PrintItem::spc: line("print_spaces(" + conv(*item.expr, BasicType::long_) + ");"); break;
+            case PrintItem::comma: line("print_next_zone();"); break;
+            case PrintItem::semicolon: break;
+            }
+        }
+        if (line_end) line("print_empty_line();");
+        frame(s, true);
+    }
+
+    // LPRINT: the items on the printer page, TAB and SPC measured there.
+    void lprint(const Stmt& s) {
+        const auto& items = s.items;
+        for (const PrintItem& item : items) {
+            switch (item.kind) {
+            case PrintItem::value: {
+                const Expr& e = *item.expr;
+                if (e.type == BasicType::string) line("lprint_value(" + expr(e) + ");");
+                else if (is_unsigned(e.type)) line("lprint_number(" + conv(e, BasicType::natural_huge) + ");");
+                else if (is_integer(e.type)) line("lprint_number(" + conv(e, BasicType::huge) + ");");
+                else line("lprint_number(" + expr(e) + ");");
+                break;
+            }
+            case PrintItem::tab: line("lprint_tab(" + conv(*item.expr, BasicType::long_) + ");"); break;
+            case PrintItem::spc: line("lprint_spaces(" + conv(*item.expr, BasicType::long_) + ");"); break;
+            case PrintItem::comma: line("lprint_next_zone();"); break;
+            case PrintItem::semicolon: break;
+            }
+        }
+        if (items.empty() || (items.back().kind != PrintItem::comma && items.back().kind != PrintItem::semicolon)) {
+            line("lprint_line_end();");
+        }
+        frame(s, true);
+    }
+
+    void print_using(const Stmt& s) {
+        line("{");
+        ++depth;
+        line("UsingStatement u = using_start(" + expr(*s.using_format) + ");");
+        bool line_end = true;
+        for (const PrintItem& item : s.items) {
+            line_end = item.kind != PrintItem::comma && item.kind != PrintItem::semicolon;
+            if (item.kind != PrintItem::value) continue;
+            const Expr& e = *item.expr;
+            std::string value;
+            if (e.type == BasicType::string) value = expr(e);
+            else if (is_unsigned(e.type)) value = conv(e, BasicType::natural_huge);
+            else if (is_integer(e.type)) value = conv(e, BasicType::huge);
+            else value = expr(e);
+            line("using_value(u, " + value + ");");
+        }
+        line(line_end ? "using_print(u);" : "using_print_without_line_end(u);");
+        --depth;
+        line("}");
+        frame(s, true);
+    }
+
+    std::string input_pointer(const Expr& t) {
+        std::string lvalue = target(t);
+        return t.type == BasicType::string ? lvalue : "&" + lvalue;
+    }
+
+    void input(const Stmt& s) {
+        bool line_input = s.kind == StmtKind::line_input;
+        // The statement shapes of a prompt and one variable, as the runtime's line input
+        // reads them: INPUT "prompt", variable.
+        if (!line_input && s.prompt && !s.prompt_question && !s.flag && s.targets.size() == 1 &&
+            s.targets[0]->kind == ExprKind::name && s.targets[0]->symbol->kind == SymbolKind::variable &&
+            (s.targets[0]->type == BasicType::string || s.targets[0]->type == BasicType::integer)) {
+            const Expr& t = *s.targets[0];
+            if (t.type == BasicType::string) line("line_input_string(" + expr(*s.prompt) + ", " + t.symbol->cpp + ");");
+            else line("line_input_int16(" + expr(*s.prompt) + ", &" + t.symbol->cpp + ");");
+            return frame_after_input(s);
+        }
+        for (size_t i = 0; i < s.targets.size(); ++i) {
+            const Expr& t = *s.targets[i];
+            std::string n = std::to_string(i + 1);
+            line("input_types[" + n + "] = " + hex(input_type_code(t.type, line_input)) + ";");
+            line("input_targets[" + n + "] = " + input_pointer(t) + ";");
+        }
+        std::string prompt;
+        if (s.prompt) {
+            std::string text = s.prompt->text;
+            if (!line_input && s.prompt_question) text += "? ";
+            prompt = "literal<" + cpp_string_literal(text) + ">()";
+        } else {
+            prompt = line_input ? "nullptr" : "literal<\"? \">()";
+        }
+        line("input_statement(" + prompt + ", " + std::to_string(s.targets.size()) + ", " + (s.flag ? "0" : "1") + ");");
+        frame_after_input(s);
+    }
+
+    void read(const Stmt& s) {
+        for (const ExprPtr& tp : s.targets) {
+            const Expr& t = *tp;
+            const char* args = "program_data, data_position, program_data_end";
+            if (t.type == BasicType::string) {
+                line(std::string("read_data_string(") + args + ", " + target(t) + ");");
+            } else if (t.type == BasicType::huge) {
+                line("store(" + target(t) + ", read_data_int64(" + args + "));");
+            } else if (t.type == BasicType::natural_huge) {
+                line("store(" + target(t) + ", read_data_uint64(" + args + "));");
+            } else {
+                line("store(" + target(t) + ", " +
+                     cast(t.type, std::string("read_data_number(") + args + ", " + hex(input_type_code(t.type, false)) + ")") +
+                     ");");
+            }
+        }
+        frame(s, true);
+    }
+
+    void return_statement(const Stmt& s) {
+        scope->needs_return_point = true;
+        line("return_point = gosub_pop();");
+        frame(s, false);
+        if (!s.labels.empty()) {
+            line("if (return_point != 0) goto " + label_name(s.labels[0].name) + ";");
+            return;
+        }
+        line("switch (return_point) {");
+        line("RETURN_POINTS");
+        if (!scope->def && !analysis.event_labels.empty()) line("case " + std::to_string(event_return_point) + ": return;");
+        line("default: break;");
+        line("}");
+    }
+
+    void on_statement(const Stmt& s) {
+        std::string choice = hidden(BasicType::long_, "on_choice_" + std::to_string(s.id));
+        line(choice + " = on_choice(" + conv(*s.value, BasicType::huge) + ");");
+        frame(s, makes_temporaries(*s.value));
+        int32_t point = 0;
+        if (s.kind == StmtKind::on_gosub) {
+            point = next_return_point++;
+            scope->return_points.push_back(point);
+        }
+        line("switch (" + choice + ") {");
+        for (size_t i = 0; i < s.labels.size(); ++i) {
+            std::string go = "goto " + label_name(s.labels[i].name) + ";";
+            if (point) go = "gosub_push(" + std::to_string(point) + "); " + go;
+            line("case " + std::to_string(i + 1) + ": " + go);
+        }
+        line("default: break;");
+        line("}");
+        if (point) label_line("return_" + std::to_string(point));
+    }
+
+    void if_statement(const Stmt& s) {
+        std::string after = "if_end_" + std::to_string(s.id);
+        if (!traps) {
+            for (size_t i = 0; i < s.branches.size(); ++i) {
+                const Branch& b = s.branches[i];
+                std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after, true);
+                line(std::string(i == 0 ? "if (" : "} else if (") + test + ") {");
+                nested(b.body);
+            }
+            if (s.has_else) {
+                line("} else {");
+                nested(s.else_body);
+            }
+            line("}");
+            return;
+        }
+        // With error traps each test has its frame before it: ELSEIF nests in ELSE.
+        size_t opened = 0;
+        for (size_t i = 0; i < s.branches.size(); ++i) {
+            const Branch& b = s.branches[i];
+            if (i > 0) {
+                line("} else {");
+                ++depth;
+                ++opened;
+            }
+            std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after);
+            line("if (" + test + ") {");
+            nested(b.body);
+        }
+        if (s.has_else) {
+            line("} else {");
+            nested(s.else_body);
+        }
+        line("}");
+        for (size_t i = 0; i < opened; ++i) {
+            --depth;
+            line("}");
+        }
+        label_line(after);
+    }
+
+    void for_statement(const Stmt& s) {
+        const Expr& v = *s.target;
+        BasicType t = v.type;
+        std::string id = std::to_string(s.id);
+        std::string var = target(v);
+        // The step of a NATURAL variable may be negative: it is kept as a HUGE. A loop
+        // entered by a GOTO from outside has a step of 1 and a limit of 0.
+        BasicType step_type = is_unsigned(t) ? BasicType::huge : t;
+        std::string limit = hidden(t, "for_limit_" + id);
+        std::string step = hidden(step_type, "for_step_" + id, "1");
+        std::string end = "for_end_" + id;
+        assign(v, *s.value);
+        line("store(" + limit + ", " + conv(*s.limit, t) + ");");
+        std::string one = is_integer(step_type) ? std::string(cpp_type(step_type)) + "(1)" : float_literal(step_type, "1");
+        line("store(" + step + ", " + (s.step ? conv(*s.step, step_type) : one) + ");");
+        bool temps = makes_temporaries(*s.value) || makes_temporaries(*s.limit) || (s.step && makes_temporaries(*s.step));
+        if (traps) {
+            if (temps) line("release_temporaries(" + mark() + ", 0);");
+            line(trap_switch(s.line, s.id));
+            scope->next_targets.emplace_back(s.id, end);
+        } else {
+            frame(s, temps);
+        }
+        line("if (!for_continues(" + var + ", " + limit + ", " + step + ")) goto " + end + ";");
+        label_line("for_body_" + id);
+        loops.push_back({StmtKind::for_, end});
+        block(s.body);
+        loops.pop_back();
+        line("// " + std::to_string(s.next_line) + ": NEXT");
+        std::string stepped = "for_step(" + var + ", " + limit + ", " + step + ")";
+        if (traps) {
+            std::string test = tested(s.next_line, stepped + " ? -1 : 0", false, end);
+            line("if (" + test + ") goto for_body_" + id + ";");
+        } else {
+            line("if (frame_test(" + std::to_string(s.next_line) + ", " + stepped + ")) goto for_body_" + id + ";");
+        }
+        label_line(end);
+    }
+
+    void while_statement(const Stmt& s) {
+        std::string id = std::to_string(s.id);
+        std::string end = "while_end_" + id;
+        label_line("while_test_" + id);
+        line("if (!(" + tested(s.line, condition(*s.value), makes_temporaries(*s.value), end) + ")) goto " + end + ";");
+        loops.push_back({StmtKind::while_, end});
+        block(s.body);
+        loops.pop_back();
+        line("// " + std::to_string(s.next_line) + ": WEND");
+        line("goto while_test_" + id + ";");
+        label_line(end);
+    }
+
+    void do_statement(const Stmt& s) {
+        std::string id = std::to_string(s.id);
+        std::string end = "do_end_" + id;
+        label_line("do_top_" + id);
+        if (s.value && s.flag) {
+            std::string test = tested(s.line, condition(*s.value), makes_temporaries(*s.value), end);
+            line("if (" + std::string(s.until ? "" : "!") + "(" + test + ")) goto " + end + ";");
+        } else {
+            frame(s, false);
+        }
+        loops.push_back({StmtKind::do_, end});
+        block(s.body);
+        loops.pop_back();
+        line("// " + std::to_string(s.next_line) + ": LOOP");
+        if (s.value && !s.flag) {
+            std::string test = tested(s.next_line, condition(*s.value), makes_temporaries(*s.value), end);
+            line("if (" + std::string(s.until ? "!" : "") + "(" + test + ")) goto do_top_" + id + ";");
+        } else {
+            line("frame_after_plain(" + std::to_string(s.next_line) + ");");
+            line("goto do_top_" + id + ";");
+        }
+        label_line(end);
+    }
+
+    void select_statement(const Stmt& s) {
+        const Expr& value = *s.value;
+        BasicType t = value.type;
+        std::string id = std::to_string(s.id);
+        std::string after = "select_end_" + id;
+        std::string hold = hidden(t, "select_" + id);
+        Expr held;
+        held.kind = ExprKind::name;
+        held.type = t;
+        Symbol held_symbol;
+        held_symbol.kind = SymbolKind::variable;
+        held_symbol.cpp = hold;
+        held_symbol.type = t;
+        held.symbol = &held_symbol;
+        if (t == BasicType::string) line("string_assign(" + hold + ", " + expr(value) + ");");
+        else line("store(" + hold + ", " + expr(value) + ");");
+        if (traps) {
+            line("release_temporaries(" + mark() + ", 0);");
+            line(trap_switch(s.line, s.id));
+            scope->next_targets.emplace_back(s.id, after);
+        } else {
+            frame(s, true);
+        }
+        size_t opened = 0;
+        bool first = true;
+        for (const CaseBlock& c : s.cases) {
+            if (c.is_else) {
+                if (first) {
+                    line("{");
+                } else {
+                    line("} else {");
+                }
+            } else {
+                std::string test;
+                for (const CaseTest& ct : c.tests) {
+                    std::string one;
+                    if (ct.kind == CaseTest::range) {
+                        one = "(" + relation(Operator::greater_equal, held, *ct.first) + " && " +
+                              relation(Operator::less_equal, held, *ct.last) + ")";
+                    } else {
+                        one = relation(ct.kind == CaseTest::is ? ct.relation : Operator::equal, held, *ct.first);
+                    }
+                    test += (test.empty() ? "" : " || ") + one;
+                }
+                if (traps) {
+                    if (!first) {
+                        line("} else {");
+                        ++depth;
+                        ++opened;
+                    }
+                    line("if (" + tested(c.line, "(" + test + ") ? -1 : 0", true, after) + ") {");
+                } else {
+                    std::string check = tested(c.line, "(" + test + ") ? -1 : 0", true, after);
+                    line(std::string(first ? "if (" : "} else if (") + check + ") {");
+                }
+            }
+            first = false;
+            nested(c.body);
+        }
+        if (!first) line("}");
+        for (size_t i = 0; i < opened; ++i) {
+            --depth;
+            line("}");
+        }
+        if (traps) label_line(after);
+    }
+
+    void dim_statement(const Stmt& s) {
+        for (const Declaration& d : s.declarations) {
+            if (!d.is_array || !d.symbol) continue;
+            std::string lower, upper;
+            for (const auto& [lo, up] : d.bounds) {
+                lower += (lower.empty() ? "" : ", ") + (lo ? conv(*lo, BasicType::long_) : std::to_string(option_base));
+                upper += (upper.empty() ? "" : ", ") + conv(*up, BasicType::long_);
+            }
+            std::string n = std::to_string(d.bounds.size());
+            line("{");
+            ++depth;
+            line("const int32_t lower[] = {" + lower + "};");
+            line("const int32_t upper[] = {" + upper + "};");
+            line(std::string(s.kind == StmtKind::dim ? "array_dim(" : "array_redim(") + array_code(*d.symbol) + ", " + n +
+                 ", lower, upper);");
+            --depth;
+            line("}");
+        }
+        frame(s, false);
+    }
+
+    // ------------------------------------------------------------------ data
+
+    void collect_data(const Block& b, std::vector<std::string>& pending) {
+        for (const StmtPtr& s : b) collect_data(*s, pending);
+    }
+
+    void collect_data(const Stmt& s, std::vector<std::string>& pending) {
+        if (s.kind == StmtKind::label) {
+            pending.push_back(s.text);
+            return;
+        }
+        if (s.kind == StmtKind::option_base) option_base = static_cast<int32_t>(s.args[0]->number.integer);
+        if (s.kind == StmtKind::data) {
+            if (!data.empty()) data += ",";
+            for (const std::string& l : pending) restore_positions[l] = static_cast<int64_t>(data.size());
+            pending.clear();
+            data += normalised_data(s.text);
+            return;
+        }
+        for (const Branch& b : s.branches) collect_data(b.body, pending);
+        collect_data(s.else_body, pending);
+        collect_data(s.body, pending);
+        for (const CaseBlock& c : s.cases) collect_data(c.body, pending);
+    }
+
+    // ------------------------------------------------------------------ functions
+
+    static std::string replace_return_points(std::string code, const Scope& sc) {
+        std::string cases;
+        for (int32_t p : sc.return_points) {
+            std::string n = std::to_string(p);
+            cases += "case " + n + ": goto return_" + n + "; ";
+        }
+        for (size_t at; (at = code.find("RETURN_POINTS")) != std::string::npos;) {
+            size_t start = code.rfind('\n', at) + 1;
+            std::string indent = code.substr(start, at - start);
+            code.replace(start, at + 13 - start, cases.empty() ? indent + "// no GOSUB here" : indent + cases);
+        }
+        return code;
+    }
+
+    static std::string indented(const std::string& lines) {
+        std::string out;
+        for (size_t at = 0; at < lines.size();) {
+            size_t end = lines.find('\n', at);
+            out += "    " + lines.substr(at, end - at + 1);
+            at = end + 1;
+        }
+        return out;
+    }
+
+    static std::vector<std::string> names_of(const std::string& list) {
+        std::vector<std::string> names;
+        for (size_t at = 0; at < list.size();) {
+            size_t end = list.find(',', at);
+            names.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+        return names;
+    }
+
+    // The end of a function with error traps: the jump to the handler ON ERROR chose,
+    // the jumps of RESUME and RESUME NEXT, and (with `leave`) the way out for an error
+    // a caller takes.
+    std::string trap_tail(const Scope& sc, const std::string& leave) {
+        std::string out = "error_handler:;\n    switch (trap_scope.handler) {\n";
+        for (size_t i = 0; i < sc.error_labels.size(); ++i) {
+            out += "    case " + std::to_string(i + 1) + ": goto " + label_name(sc.error_labels[i]) + ";\n";
+        }
+        out += "    default: break;\n    }\n    goto unwind;\n";
+        out += "resume_retry:;\n    switch (trap_scope.resume_point) {\n";
+        for (const auto& [point, label] : sc.retry_targets) out += "    case " + std::to_string(point) + ": goto " + label + ";\n";
+        out += "    default: break;\n    }\n    goto unwind;\n";
+        out += "resume_next:;\n    switch (trap_scope.resume_point) {\n";
+        for (const auto& [point, label] : sc.next_targets) out += "    case " + std::to_string(point) + ": goto " + label + ";\n";
+        out += "    default: break;\n    }\n";
+        out += "unwind:;\n" + leave;
+        return out;
+    }
+
+    // A procedure's own variables: declared on entry, strings made and freed, arrays
+    // released at the end.
+    void locals_of(int32_t id, std::string& declare, std::string& cleanup) {
+        for (const Symbol* v : analysis.variables) {
+            if (v->scope != id || v->is_static) continue;
+            if (v->type == BasicType::string) {
+                if (v->fixed_length) {
+                    std::string n = std::to_string(v->fixed_length);
+                    declare += "    uint8_t " + v->cpp + "_chars[" + n + "];\n";
+                    declare += "    std::memset(" + v->cpp + "_chars, ' ', " + n + ");\n";
+                    declare += "    BasicString* " + v->cpp + " = string_over_memory(" + v->cpp + "_chars, " + n + ", false);\n";
+                } else {
+                    declare += "    BasicString* " + v->cpp + " = string_new(0, false);\n";
+                }
+                cleanup += "    string_free(" + v->cpp + ");\n";
+            } else if (v->type == BasicType::record) {
+                declare += "    " + v->record->cpp + " " + v->cpp + "{};\n";
+            } else {
+                declare += "    " + std::string(cpp_type(v->type)) + " " + v->cpp + " = 0;\n";
+            }
+        }
+        for (const Symbol* a : analysis.arrays) {
+            if (a->scope != id || a->is_static) continue;
+            declare += "    BasicArray " + a->cpp + " = " + array_maker(*a) + ";\n";
+            cleanup += "    array_release(" + a->cpp + ");\n";
+        }
+    }
+
+    std::string array_maker(const Symbol& a) {
+        if (a.type == BasicType::string) return "array_of(sizeof(BasicString*), true, " + std::to_string(option_base) + ")";
+        if (a.record) {
+            return "array_of(sizeof(" + a.record->cpp + "), false, " + std::to_string(option_base) + ", &" +
+                   a.record->cpp + "_prototype)";
+        }
+        return "array_of(sizeof(" + std::string(cpp_type(a.type)) + "), false, " + std::to_string(option_base) + ")";
+    }
+
+    std::string parameter_declaration(const Symbol& p, size_t index, std::string& prologue, std::string& epilogue) {
+        if (p.array_parameter) return "BasicArray& " + p.cpp;
+        if (p.type == BasicType::record) return p.record->cpp + (p.by_value ? " " : "& ") + p.cpp;
+        if (p.type == BasicType::string) {
+            if (!p.by_value) return "BasicString* " + p.cpp;
+            std::string argument = "argument_" + std::to_string(index + 1);
+            prologue += "    BasicString* " + p.cpp + " = string_new(0, false);\n";
+            prologue += "    string_assign(" + p.cpp + ", " + argument + ");\n";
+            epilogue += "    string_free(" + p.cpp + ");\n";
+            return "BasicString* " + argument;
+        }
+        return std::string(cpp_type(p.type)) + (p.by_value ? " " : "& ") + p.cpp;
+    }
+
+    std::string result_type(const Symbol& f) {
+        if (f.kind == SymbolKind::procedure && !f.is_function) return "void";
+        return value_type(f.type, f.record);
+    }
+
+    std::string signature(const Symbol& f) {
+        std::string params;
+        std::string unused_prologue, unused_epilogue;
+        for (size_t i = 0; i < f.parameters.size(); ++i) {
+            std::string p = parameter_declaration(*f.parameters[i], i, unused_prologue, unused_epilogue);
+            params += (i ? ", " : "") + p;
+        }
+        return result_type(f) + " " + f.cpp + "(" + params + ")";
+    }
+
+    // A DEF FN, SUB or FUNCTION as a C++ function.
+    std::string function(const Stmt& s) {
+        const Symbol& f = *s.symbol;
+        bool procedure = s.kind == StmtKind::sub_def || s.kind == StmtKind::function_def;
+        Scope sc;
+        sc.def = &s;
+        sc.symbol = &f;
+        sc.procedure = procedure;
+        sc.mark = "mark";
+        Scope* outer = scope;
+        scope = &sc;
+        std::string saved = body;
+        body.clear();
+        depth = 1;
+
+        std::string prologue, epilogue;
+        for (size_t i = 0; i < f.parameters.size(); ++i) parameter_declaration(*f.parameters[i], i, prologue, epilogue);
+        std::string locals, cleanup;
+        if (procedure) locals_of(s.id, locals, cleanup);
+        bool has_result = f.kind == SymbolKind::function || f.is_function;
+        bool string_result = has_result && f.type == BasicType::string;
+        if (string_result) prologue += "    BasicString* result = string_new(0, false);\n";
+        else if (has_result && f.type == BasicType::record) prologue += "    " + f.record->cpp + " result{};\n";
+        else if (has_result) prologue += "    " + std::string(cpp_type(f.type)) + " result = 0;\n";
+        if (traps) prologue += "    TrapScope trap_scope;\n    trap_scope_enter(trap_scope);\n";
+        if (s.value) {
+            if (string_result) line("string_assign(result, " + expr(*s.value) + ");");
+            else line("store(result, " + conv(*s.value, f.type) + ");");
+            if (traps) line(trap_switch(s.line, s.id));
+        } else {
+            prologue += "    uint32_t mark = temporary_mark();\n";
+            block(s.body);
+        }
+        label_line("procedure_end");
+        std::string code = body;
+        body = saved;
+        scope = outer;
+
+        std::string out = signature(f) + " {\n" + prologue + locals;
+        if (sc.needs_return_point) out += "    int32_t return_point = 0;\n";
+        out += indented(sc.hidden);
+        std::vector<std::string> strings = names_of(sc.hidden_strings);
+        for (const std::string& n : strings) out += "    " + n + " = string_new(0, false);\n";
+        out += replace_return_points(code, sc);
+        std::string finish;
+        for (const std::string& n : strings) finish += "    string_free(" + n + ");\n";
+        finish += cleanup + epilogue;
+        if (traps) finish += "    trap_scope_leave(trap_scope);\n";
+        if (string_result) finish += "    return string_make_temporary(result);\n";
+        else if (has_result) finish += "    return result;\n";
+        else finish += "    return;\n";
+        if (traps) {
+            out += "    goto function_exit;\n";
+            out += trap_tail(sc, "");
+            out += "function_exit:;\n";
+        }
+        out += finish + "}\n";
+        return out;
+    }
+
+    void collect_functions(const Block& b, std::vector<const Stmt*>& out) {
+        for (const StmtPtr& s : b) {
+            if ((s->kind == StmtKind::def_fn || s->kind == StmtKind::sub_def || s->kind == StmtKind::function_def) &&
+                s->symbol) {
+                out.push_back(s.get());
+            }
+            for (const Branch& br : s->branches) collect_functions(br.body, out);
+            collect_functions(s->else_body, out);
+            if (s->kind == StmtKind::if_ || s->kind == StmtKind::for_ || s->kind == StmtKind::while_ ||
+                s->kind == StmtKind::do_) {
+                collect_functions(s->body, out);
+            }
+            for (const CaseBlock& c : s->cases) collect_functions(c.body, out);
+        }
+    }
+
+    // ------------------------------------------------------------------ records
+
+    std::string record_types() {
+        std::string out;
+        for (const RecordType* r : analysis.record_order) {
+            out += "struct " + r->cpp + " {\n";
+            for (const RecordField& f : r->fields) {
+                std::string member = "f_" + cpp_member(f.name);
+                if (f.type == BasicType::string) {
+                    std::string spaces;
+                    for (int32_t i = 0; i < f.fixed_length; ++i) spaces += i ? ", ' '" : "' '";
+                    out += "    uint8_t " + member + "[" + std::to_string(f.fixed_length) + "] = {" + spaces + "};\n";
+                } else if (f.record) {
+                    out += "    " + f.record->cpp + " " + member + ";\n";
+                } else {
+                    out += "    " + std::string(cpp_type(f.type)) + " " + member + " = 0;\n";
+                }
+            }
+            out += "};\n";
+            out += "constexpr int32_t " + r->cpp + "_size = " + std::to_string(r->size) + ";\n";
+            out += "const " + r->cpp + " " + r->cpp + "_prototype{};\n\n";
+        }
+        return out;
+    }
+
+    // ------------------------------------------------------------------ the program
+
+    // The line of the program's last statement, where running past the end is reported.
+    int32_t last_line() const {
+        int32_t last = 1;
+        for (const StmtPtr& s : program.body) {
+            if (s->kind != StmtKind::sub_def && s->kind != StmtKind::function_def) last = s->kind == StmtKind::label ? last : s->line;
+        }
+        return last;
+    }
+
+    std::string run() {
+        std::vector<std::string> pending;
+        collect_data(program.body, pending);
+        for (const std::string& l : pending) restore_positions[l] = static_cast<int64_t>(data.size());
+
+        std::string name = file.name;
+        size_t slash = name.find_last_of('/');
+        std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+
+        std::string out;
+        out += "// Translated by varno from " + base + ": edit the BASIC source, not this file.\n";
+        out += "#include \"program/translated.h\"\n\n";
+        bool entry = !options.entry.empty();
+        out += entry ? "namespace varno_program_" + options.entry + " {\n\n" : "namespace {\n\n";
+        out += record_types();
+
+        // The module's variables, and the static variables of procedures.
+        std::string create;
+        for (const Symbol* v : analysis.variables) {
+            if (v->scope != 0 && !v->is_static) continue;
+            if (v->type == BasicType::string) {
+                out += "BasicString* " + v->cpp + " = nullptr;\n";
+                if (v->fixed_length) {
+                    std::string n = std::to_string(v->fixed_length);
+                    out += "uint8_t " + v->cpp + "_chars[" + n + "];\n";
+                    create += "    std::memset(" + v->cpp + "_chars, ' ', " + n + ");\n";
+                    create += "    " + v->cpp + " = string_over_memory(" + v->cpp + "_chars, " + n + ", false);\n";
+                } else {
+                    create += "    if (!" + v->cpp + ") " + v->cpp + " = string_new(0, false);\n";
+                }
+            } else if (v->type == BasicType::record) {
+                out += v->record->cpp + " " + v->cpp + ";\n";
+            } else {
+                out += std::string(cpp_type(v->type)) + " " + v->cpp + " = 0;\n";
+            }
+        }
+        for (const Symbol* a : analysis.arrays) {
+            if (a->scope != 0 && !a->is_static) continue;
+            out += "BasicArray " + a->cpp + " = " + array_maker(*a) + ";\n";
+        }
+        if (analysis.uses_data || !data.empty()) {
+            out += "\n// The program's DATA items in program order.\n";
+            out += "constexpr char program_data[] = " + cpp_string_literal(data) + ";\n";
+            out += "constexpr int64_t program_data_end = sizeof program_data - 1;\n";
+            out += "int64_t data_position = 0;\n";
+        }
+        if (traps) out += "TrapScope module_trap_scope;\n";
+
+        // The module's code, written first so that its hidden variables are known.
+        Scope module_scope;
+        module_scope.mark = "statement_mark";
+        scope = &module_scope;
+        body.clear();
+        depth = 1;
+        block(program.body);
+        if (traps) {
+            line("trap_program_end(trap_scope);");
+            line("frame_after_plain(" + std::to_string(last_line()) + ");");
+        }
+        line("end_program();");
+        std::string module_code = replace_return_points(body, module_scope);
+        if (module_scope.needs_return_point) out += "int32_t return_point = 0;\n";
+        out += module_scope.hidden;
+        for (const std::string& n : names_of(module_scope.hidden_strings)) {
+            create += "    " + n + " = string_new(0, false);\n";
+        }
+
+        std::vector<const Stmt*> functions;
+        collect_functions(program.body, functions);
+        if (!functions.empty()) {
+            out += "\n";
+            for (const Stmt* f : functions) out += signature(*f->symbol) + ";\n";
+            for (const Stmt* f : functions) out += "\n" + function(*f);
+        }
+
+        out += "\nvoid create_variables() {\n" + create + "}\n\n";
+        bool events = !analysis.event_labels.empty();
+        out += "void module_code(int32_t entry) {\n";
+        if (traps) out += "    TrapScope& trap_scope = module_trap_scope;\n";
+        if (events) {
+            out += "    switch (entry) {\n";
+            for (const auto& [label, number] : analysis.event_labels) {
+                out += "    case " + std::to_string(number) + ": goto " + label_name(label) + ";\n";
+            }
+            out += "    default: break;\n    }\n";
+        } else {
+            out += "    (void)entry;\n";
+        }
+        out += module_code;
+        if (traps) {
+            // An error no scope above the module takes is not left to anyone: a handler
+            // always exists when the module is asked to leave.
+            out += trap_tail(module_scope, "    end_program();\n");
+        }
+        out += "}\n\n";
+        if (events) {
+            // Each event's handler runs the module's code from the GOSUB's label; the
+            // RETURN of its subroutine leaves it again.
+            std::vector<std::string> handlers(analysis.event_labels.size() + 1, "nullptr");
+            for (const auto& [label, number] : analysis.event_labels) {
+                std::string n = std::to_string(number);
+                out += "void event_" + n + "(int64_t) {\n    gosub_push(" + std::to_string(event_return_point) +
+                       ");\n    module_code(" + n + ");\n}\n";
+                handlers[static_cast<size_t>(number)] = "event_" + n;
+            }
+            out += "const TrapHandler event_handlers[] = {";
+            for (size_t i = 0; i < handlers.size(); ++i) out += (i ? ", " : "") + handlers[i];
+            out += "};\n\n";
+        }
+        out += "void program_body() {\n";
+        out += "    program_prologue();\n    create_variables();\n    chain_handover_check();\n";
+        if (events) {
+            out += "    register_trap_handlers(event_handlers, " + std::to_string(analysis.event_labels.size() + 1) + ");\n";
+        }
+        if (traps) out += "    trap_scope_enter(module_trap_scope);\n";
+        out += "    module_code(0);\n}\n\n";
+        if (entry) {
+            out += "int entry(int argc, char** argv) {\n";
+        } else {
+            out += "}  // namespace\n\nint main(int argc, char** argv) {\n";
+        }
+        out += "    register_program(program_body);\n";
+        if (options.console) {
+            out += "    register_program_source(" + cpp_string_literal(base) + ");\n";
+            out += "    return runtime_start_console(argc, argv);\n";
+        } else {
+            out += "    return runtime_start(argc, argv);\n";
+        }
+        out += "}\n";
+        if (entry) out += "\n}  // namespace varno_program_" + options.entry + "\n";
+        return out;
+    }
+};
+
