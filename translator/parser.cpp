@@ -592,20 +592,23 @@ struct Parser {
 
     // An argument of a call: an expression, where "(x)" asks for a copy.
     ExprPtr argument() {
+        size_t start = p;
         bool open = at(TokenKind::left_paren);
         ExprPtr e = expression();
         if (open && (e->kind == ExprKind::name || e->kind == ExprKind::call || e->kind == ExprKind::field) &&
-            last_token_closed_parenthesis_of(e.get())) {
+            written_in_parentheses(e.get(), start)) {
             e->parenthesized = true;
         }
         return e;
     }
 
-    // True when the argument just read was written wholly in parentheses, "(x)".
-    bool last_token_closed_parenthesis_of(const Expr* e) {
+    // True when the argument just read, which began at token `start`, was written wholly
+    // in parentheses: "(x)", "( x )", "((a(1).f))". A field stands where its name is, so
+    // its record's place is the start of what was written.
+    bool written_in_parentheses(const Expr* e, size_t start) const {
+        while (e->kind == ExprKind::field && !e->args.empty()) e = e->args[0].get();
         const Token& last = tokens[p > 0 ? p - 1 : 0];
-        return last.kind == TokenKind::right_paren && e->at.offset > 0 &&
-               file.text[static_cast<size_t>(e->at.offset) - 1] == '(';
+        return last.kind == TokenKind::right_paren && e->at.offset > tokens[start].at.offset;
     }
 
     StmtPtr assignment(const Token& first) {

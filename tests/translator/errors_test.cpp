@@ -133,6 +133,11 @@ TEST(TranslationErrors, EveryKind) {
         {"IF 1 THEN\nSUB s\nEND SUB\nEND IF", "2:1 SUB cannot stand inside another block\n3:1 END SUB without SUB\n"},
         {"s 1, 2\nSUB s (a)\nEND SUB", "1:1 SUB s takes 1 argument, not 2\n"},
         {"s x%\nSUB s (a AS LONG)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s is a LONG variable; write (x%) to pass a copy\n"},
+        // In parentheses, wholly and with blanks, a variable, an element or a field is a copy.
+        {"s ( x% ), ((y%))\nSUB s (a AS LONG, b AS LONG)\nEND SUB", ""},
+        {"TYPE t\nf AS INTEGER\nEND TYPE\nDIM r(2) AS t, v AS t\ns (r(1).f), (v.f)\nSUB s (a AS LONG, b AS LONG)\nEND SUB", ""},
+        {"TYPE t\nf AS INTEGER\nEND TYPE\nDIM r(2) AS t\ns r(1).f\nSUB s (a AS LONG)\nEND SUB",
+         "5:8 type mismatch: argument 1 of SUB s is a LONG variable; write (r(1).f) to pass a copy\n"},
         {"s \"t\"\nSUB s (a)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s must be a number\n"},
         {"s x\nSUB s (a())\nEND SUB", "1:3 argument 1 of SUB s must be an array, written name()\n"},
         {"DECLARE SUB s (a$)\nSUB s (a)\nEND SUB", "2:5 SUB s does not agree with its DECLARE\n"},

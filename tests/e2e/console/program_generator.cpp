@@ -108,6 +108,7 @@ struct Var {
     int length = 0;        // strings: the longest it gets
     bool fixed = false;    // STRING * n: always `length` characters
     bool writable = true;  // a loop's variable or counter belongs to its loop
+    bool shared = false;   // DIM SHARED: seen by the procedures too
 };
 
 struct Arr {
@@ -115,6 +116,41 @@ struct Arr {
     Ty type = Ty::integer;
     std::vector<std::pair<int, int>> bounds;
     bool declared = true;  // made by DIM (LBOUND and UBOUND work before its first use)
+    std::string field;     // an array of records: the field of its elements this entry reads
+};
+
+// A TYPE: its fields, each a numeric type or a fixed-length string.
+struct Field {
+    std::string name;
+    Ty type = Ty::integer;
+    int length = 0;  // strings: STRING * length
+};
+struct RecordType {
+    std::string name;
+    std::vector<Field> fields;
+};
+
+// A record variable, a record parameter or an array of records.
+struct Record {
+    std::string name;
+    int type = 0;  // index in the record types
+    std::vector<std::pair<int, int>> bounds;  // an array: its one dimension
+    bool shared = false;
+};
+
+// A SUB or FUNCTION. A recursive one takes its depth first (BYVAL) and calls itself with
+// the depth less 1 while it is above 0: it recurses at most as deep as its callers' depth.
+struct Param {
+    Var var;
+    bool by_value = false;
+    int record = -1;  // a record parameter: its type
+};
+struct Proc {
+    std::string name;
+    bool function = false;
+    Ty type = Ty::integer;  // a FUNCTION's result
+    std::vector<Param> params;
+    bool recursive = false;
 };
 
 struct Fn {
@@ -166,6 +202,15 @@ struct Generator {
     std::vector<Arr> arrays;
     std::vector<std::pair<std::string, Val>> constants;
     std::vector<Fn> functions;
+    std::vector<RecordType> record_types;
+    std::vector<Record> records;  // the record variables and arrays in scope
+    std::vector<Proc> procs;
+    size_t callable_procs = 0;    // procedures 0 .. callable_procs - 1 may be called here
+    bool in_procedure = false;
+    // Error traps: the module's handler is on from the program's first statement, and
+    // statements that may raise an overflow, a subscript out of range or a division by
+    // zero are written; the handler resumes after them.
+    bool traps = false;
     std::vector<Var>* params = nullptr;  // inside a DEF FN: its parameters
     std::string input;
     std::vector<std::pair<std::string, std::string>> data;  // label, items
@@ -269,6 +314,7 @@ struct Generator {
             v.text += (d ? ", " : "") + subscript(a.bounds[d].first, a.bounds[d].second, depth);
         }
         v.text += ")";
+        if (!a.field.empty()) v.text += "." + a.field;
         if (a.type == Ty::string) {
             v.length = string_limit;
         } else {
@@ -651,6 +697,22 @@ struct Generator {
     }
 
     bool function_call(int depth, bool strings, Val& out) {
+        // A FUNCTION now and then (never inside a DEF FN, which sees no procedure).
+        if (!params && rng.chance(50)) {
+            std::vector<const Proc*> candidates;
+            for (size_t i = 0; i < callable_procs; ++i) {
+                if (procs[i].function && (procs[i].type == Ty::string) == strings) candidates.push_back(&procs[i]);
+            }
+            if (!candidates.empty()) {
+                const Proc& f = *candidates[static_cast<size_t>(rng.below(static_cast<int>(candidates.size())))];
+                std::string args;
+                if (procedure_arguments(f, depth, args)) {
+                    out = make(f.name + (args.empty() ? "" : "(" + args + ")"), f.type, info(f.type).low, info(f.type).high);
+                    out.length = string_limit;
+                    return true;
+                }
+            }
+        }
         std::vector<Fn*> list;
         for (Fn& f : functions) {
             if ((f.type == Ty::string) == strings) list.push_back(&f);
@@ -818,6 +880,8 @@ struct Generator {
     std::string simple_statement(const Ctx& c) {
         int k = rng.below(10);
         if (k < 5) return assignment(2);
+        std::string call;
+        if (k < 7 && rng.chance(30) && call_text(call)) return call;
         if (k < 8 || c.callable == 0) return print_statement(2);
         return "GOSUB " + ref("routine" + std::to_string(rng.between(1, c.callable)));
     }
@@ -1047,6 +1111,7 @@ struct Generator {
     }
 
     void read_statement() {
+        if (in_procedure) return emit(assignment(2));
         auto list = writable_any();
         int n = rng.between(1, 3);
         std::string targets, items;
@@ -1074,7 +1139,7 @@ struct Generator {
     void redim_statement() {
         std::vector<Arr*> list;
         for (Arr& a : arrays) {
-            if (a.declared) list.push_back(&a);
+            if (a.declared && a.field.empty()) list.push_back(&a);
         }
         if (list.empty()) return emit(print_statement(2));
         Arr& a = *list[static_cast<size_t>(rng.below(static_cast<int>(list.size())))];
@@ -1085,6 +1150,110 @@ struct Generator {
         std::string as = info(a.type).suffix ? "" : std::string(" AS ") + info(a.type).as_name;
         if (rng.chance(50)) emit("REDIM " + a.name + "(" + bounds + ")" + as);
         else emit("ERASE " + a.name + ": DIM " + a.name + "(" + bounds + ")" + as);
+    }
+
+    // ------------------------------------------------------------------ procedures, records, traps
+
+    // A record of the type in scope: a variable or an element of an array.
+    bool record_value(int type, std::string& out) {
+        std::vector<const Record*> list;
+        for (const Record& r : records) {
+            if (r.type == type) list.push_back(&r);
+        }
+        if (list.empty()) return false;
+        const Record& r = *list[static_cast<size_t>(rng.below(static_cast<int>(list.size())))];
+        out = r.name;
+        if (!r.bounds.empty()) out += "(" + subscript(r.bounds[0].first, r.bounds[0].second, 1) + ")";
+        return true;
+    }
+
+    // The arguments of a call, false when a record argument has no record of its type
+    // here. A parameter by reference gets a variable of its very type now and then (the
+    // procedure keeps it in its range, as every writer does); otherwise a value in the
+    // parameter's range, in parentheses so that it is a copy whatever it is.
+    bool procedure_arguments(const Proc& p, int depth, std::string& out) {
+        out.clear();
+        for (size_t i = 0; i < p.params.size(); ++i) {
+            const Param& param = p.params[i];
+            std::string a;
+            if (param.record >= 0) {
+                if (!record_value(param.record, a)) return false;
+            } else if (p.recursive && i == 0) {
+                a = rng.chance(50) ? std::to_string(rng.between(0, 3)) : "(ABS(" + num(1).text + ") MOD 4)";
+            } else {
+                std::vector<Var*> same;
+                if (!param.by_value) {
+                    for (Var& v : vars) {
+                        if (v.writable && !v.fixed && v.type == param.var.type) same.push_back(&v);
+                    }
+                }
+                if (!same.empty() && rng.chance(60)) {
+                    a = same[static_cast<size_t>(rng.below(static_cast<int>(same.size())))]->name;
+                } else {
+                    Val v = fit_var(param.var.type == Ty::string ? str(depth) : num(depth), param.var);
+                    a = "(" + v.text + ")";
+                }
+            }
+            out += (i ? ", " : "") + a;
+        }
+        return true;
+    }
+
+    // A call of one of the SUBs that may be called here: CALL name(args) or name args.
+    bool call_text(std::string& out) {
+        std::vector<const Proc*> subs;
+        for (size_t i = 0; i < callable_procs; ++i) {
+            if (!procs[i].function) subs.push_back(&procs[i]);
+        }
+        if (subs.empty()) return false;
+        return call_of(*subs[static_cast<size_t>(rng.below(static_cast<int>(subs.size())))], out);
+    }
+
+    // A statement that calls the procedure: a FUNCTION's value is printed.
+    bool call_of(const Proc& p, std::string& out) {
+        std::string args;
+        if (p.function) {
+            if (!procedure_arguments(p, 2, args)) return false;
+            out = "PRINT " + p.name + (args.empty() ? "" : "(" + args + ")");
+            return true;
+        }
+        if (!procedure_arguments(p, 2, args)) return false;
+        if (rng.chance(50)) out = "CALL " + p.name + (args.empty() ? "" : "(" + args + ")");
+        else out = p.name + (args.empty() ? "" : " " + args);
+        return true;
+    }
+
+    // A record copied whole, or two records swapped.
+    bool record_statement() {
+        if (records.empty()) return false;
+        int type = rng.pick(records).type;
+        std::string a, b;
+        record_value(type, a);
+        record_value(type, b);
+        emit(rng.chance(60) ? a + " = " + b : "SWAP " + a + ", " + b);
+        return true;
+    }
+
+    // A statement that raises an overflow (6), a subscript out of range (9) or a division
+    // by zero (11) for some of its values; its target is a variable nothing else reads.
+    void risky_statement() {
+        switch (rng.below(5)) {
+        case 0: emit("trapsink# = " + num(2).text + " / (ABS(" + num(1).text + ") MOD 2)"); break;
+        case 1: emit("trapsink# = " + num(2).text + " \\ (ABS(" + num(1).text + ") MOD 3)"); break;
+        case 2: emit("trapsink% = (ABS(" + num(1).text + ") MOD 3) * 20000"); break;
+        case 3: emit("trapsink% = 32000 + (ABS(" + num(1).text + ") MOD 1500)"); break;
+        default:
+            if (rng.chance(50)) emit("trapsink# = trapbox(ABS(" + num(1).text + ") MOD 6)");
+            else emit("trapbox(ABS(" + num(1).text + ") MOD 6) = 1");
+        }
+    }
+
+    // What the handlers do: show the error, end on any error no statement should raise,
+    // and go on after the statement.
+    void handler_lines(const std::string& label, std::vector<Line>& out, int at_indent) {
+        out.push_back({at_indent, label, "PRINT \"trapped\"; ERR; ERL"});
+        out.push_back({at_indent, "", "IF ERR <> 6 AND ERR <> 9 AND ERR <> 11 THEN PRINT \"unexpected error\"; ERR: END"});
+        out.push_back({at_indent, "", "RESUME NEXT"});
     }
 
     // The lines the part of the program being written may still take.
@@ -1103,6 +1272,15 @@ struct Generator {
 
     // One statement, or one block with its statements; `simple`: one line only.
     void unit(Ctx& c, bool simple = false) {
+        if (!simple) {
+            int x = rng.below(100);
+            std::string call;
+            // Procedures called from loops keep to the shallower ones: their own loops
+            // multiply the work.
+            if (x < 8 && c.runs <= (in_procedure ? 3 : 72) && call_text(call)) return emit(call);
+            if (x >= 8 && x < 13 && traps) return risky_statement();
+            if (x >= 13 && x < 16 && record_statement()) return;
+        }
         int k = rng.below(100);
         bool room = !simple && c.depth < 3 && remaining() > 4;
         bool loop_room = room && c.runs <= 12;
@@ -1137,7 +1315,8 @@ struct Generator {
 
     // ------------------------------------------------------------------ declarations
 
-    std::vector<std::string> declarations;  // DIM name AS type, in order
+    std::vector<std::string> declarations;         // DIM name AS type, in order
+    std::vector<std::string> shared_declarations;  // DIM SHARED name AS type
 
     void make_variables() {
         // Suffix variables, AS variables, implicit variables typed by their letter.
@@ -1157,7 +1336,8 @@ struct Generator {
                     v.length = rng.between(3, 10);
                     as += " * " + std::to_string(v.length);
                 }
-                declarations.push_back(v.name + " AS " + as);
+                v.shared = rng.chance(20);
+                (v.shared ? shared_declarations : declarations).push_back(v.name + " AS " + as);
             }
             if (t == Ty::string) {
                 if (!v.fixed) v.length = string_limit;
@@ -1177,6 +1357,283 @@ struct Generator {
             v.length = t == Ty::string ? string_limit : 0;
             vars.push_back(v);
         }
+    }
+
+    // TYPEs of two to four fields, record variables and an array of records; their
+    // fields are variables like any other.
+    void make_records(std::vector<std::string>& text) {
+        int n = rng.between(1, 2);
+        for (int t = 0; t < n; ++t) {
+            RecordType r;
+            r.name = fresh("Rec");
+            text.push_back("TYPE " + r.name);
+            for (int i = rng.between(2, 4); i > 0; --i) {
+                Field f;
+                f.name = fresh("f");
+                f.type = static_cast<Ty>(rng.below(12));
+                std::string as = info(f.type).as_name;
+                if (f.type == Ty::string) {
+                    f.length = rng.between(1, 8);
+                    as += " * " + std::to_string(f.length);
+                }
+                text.push_back("    " + f.name + " AS " + as);
+                r.fields.push_back(f);
+            }
+            text.push_back("END TYPE");
+            record_types.push_back(r);
+        }
+        for (int i = rng.between(1, 3); i > 0; --i) {
+            Record r;
+            r.type = rng.below(static_cast<int>(record_types.size()));
+            const RecordType& type = record_types[static_cast<size_t>(r.type)];
+            if (rng.chance(35)) {
+                r.name = fresh("ra");
+                int lower = rng.chance(50) ? option_base : rng.between(-2, 2);
+                r.bounds.push_back({lower, lower + rng.between(0, 6)});
+                array_declarations.push_back(r.name + "(" + std::to_string(lower) + " TO " +
+                                             std::to_string(r.bounds[0].second) + ") AS " + type.name);
+                for (const Field& f : type.fields) {
+                    Arr a;
+                    a.name = r.name;
+                    a.type = f.type;
+                    a.bounds = r.bounds;
+                    a.field = f.name;
+                    arrays.push_back(a);
+                }
+            } else {
+                r.name = fresh("rv");
+                r.shared = rng.chance(40);
+                (r.shared ? shared_declarations : declarations).push_back(r.name + " AS " + type.name);
+                for (const Field& f : type.fields) {
+                    vars.push_back(field_variable(r.name, f));
+                    vars.back().shared = r.shared;
+                }
+            }
+            records.push_back(r);
+        }
+    }
+
+    static Var field_variable(const std::string& record, const Field& f) {
+        Var v;
+        v.name = record + "." + f.name;
+        v.type = f.type;
+        if (f.type == Ty::string) {
+            v.fixed = true;
+            v.length = f.length;
+        } else {
+            v.lo = info(f.type).low;
+            v.hi = info(f.type).high;
+        }
+        return v;
+    }
+
+    // A parameter or local of a procedure: its name with a suffix, or with an AS clause.
+    Var procedure_variable(const char* prefix, Ty t, std::string& declaration) {
+        Var v;
+        v.type = t;
+        if (info(t).suffix && rng.chance(50)) {
+            v.name = fresh(prefix) + info(t).suffix;
+            declaration = v.name;
+        } else {
+            v.name = fresh(prefix);
+            declaration = v.name + " AS " + info(t).as_name;
+        }
+        if (t == Ty::string) v.length = string_limit;
+        else {
+            v.lo = info(t).low;
+            v.hi = info(t).high;
+        }
+        return v;
+    }
+
+    // The procedures' names and parameters; their bodies are written after the main
+    // program. Numbered programs have none.
+    void make_procedures() {
+        for (int i = rng.between(1, 4); i > 0; --i) {
+            Proc p;
+            p.function = rng.chance(50);
+            p.recursive = rng.chance(40);
+            if (p.function) {
+                p.type = static_cast<Ty>(rng.below(12));
+                p.name = fresh("func");
+                if (info(p.type).suffix && rng.chance(50)) p.name += info(p.type).suffix;
+            } else {
+                p.name = fresh("proc");
+            }
+            std::string ignored;
+            if (p.recursive) {
+                Param depth;
+                depth.by_value = true;
+                depth.var.name = fresh("depth");
+                depth.var.type = Ty::integer;
+                depth.var.lo = 0;
+                depth.var.hi = 3;
+                depth.var.writable = false;
+                p.params.push_back(depth);
+            }
+            for (int k = rng.between(0, 3); k > 0; --k) {
+                Param param;
+                if (!record_types.empty() && rng.chance(20)) {
+                    param.record = rng.below(static_cast<int>(record_types.size()));
+                    param.var.name = fresh("r");
+                } else {
+                    param.by_value = rng.chance(40);
+                    param.var = procedure_variable("p", static_cast<Ty>(rng.below(12)), ignored);
+                }
+                p.params.push_back(param);
+            }
+            procs.push_back(p);
+        }
+    }
+
+    std::string procedure_head(const Proc& p) {
+        std::string head = std::string(p.function ? "FUNCTION " : "SUB ") + p.name;
+        if (!p.params.empty()) {
+            head += " (";
+            for (size_t i = 0; i < p.params.size(); ++i) {
+                const Param& param = p.params[i];
+                head += i ? ", " : "";
+                if (param.by_value) head += "BYVAL ";
+                if (param.record >= 0) {
+                    head += param.var.name + " AS " + record_types[static_cast<size_t>(param.record)].name;
+                } else if (param.var.name.find_first_of("%&!#$") != std::string::npos) {
+                    head += param.var.name;
+                } else {
+                    head += param.var.name + " AS " + info(param.var.type).as_name;
+                }
+            }
+            head += ")";
+        }
+        if (p.function && p.name.find_first_of("%&!#$") == std::string::npos) head += std::string(" AS ") + info(p.type).as_name;
+        return head;
+    }
+
+    // The body of procedure `index`: its parameters, the shared variables and records,
+    // locals of its own; it calls the procedures before it, and itself when recursive.
+    std::vector<Line> procedure_body(size_t index) {
+        const Proc& p = procs[index];
+        std::vector<Var> saved_vars = std::move(vars);
+        std::vector<Arr> saved_arrays = std::move(arrays);
+        std::vector<Fn> saved_functions = std::move(functions);
+        std::vector<Record> saved_records = std::move(records);
+        std::vector<std::string> saved_declarations = std::move(declarations);
+        vars.clear();
+        arrays.clear();
+        functions.clear();
+        records.clear();
+        declarations.clear();
+        for (const Var& v : saved_vars) {
+            if (v.shared) vars.push_back(v);
+        }
+        for (const Record& r : saved_records) {
+            if (r.shared) records.push_back(r);
+        }
+        for (const Param& param : p.params) {
+            if (param.record >= 0) {
+                Record r;
+                r.name = param.var.name;
+                r.type = param.record;
+                records.push_back(r);
+                for (const Field& f : record_types[static_cast<size_t>(param.record)].fields) {
+                    vars.push_back(field_variable(param.var.name, f));
+                }
+            } else {
+                vars.push_back(param.var);
+            }
+        }
+        for (int i = rng.between(1, 3); i > 0; --i) {
+            std::string declaration;
+            Ty t = static_cast<Ty>(rng.below(12));
+            Var v = procedure_variable("l", t, declaration);
+            if (t == Ty::string && declaration.find(" AS ") != std::string::npos && rng.chance(40)) {
+                v.fixed = true;
+                v.length = rng.between(2, 8);
+                declaration += " * " + std::to_string(v.length);
+            }
+            if (declaration.find(" AS ") != std::string::npos) declarations.push_back(declaration);
+            vars.push_back(v);
+        }
+        in_procedure = true;
+        callable_procs = index;
+        Var result;
+        result.type = p.type;
+        result.lo = p.type == Ty::string ? 0 : info(p.type).low;
+        result.hi = p.type == Ty::string ? 0 : info(p.type).high;
+        result.length = string_limit;
+
+        std::vector<Line> out;
+        std::string handler;
+        if (traps && rng.chance(40)) handler = fresh("local");
+        lines.clear();
+        indent = 1;
+        if (!handler.empty()) emit("ON ERROR GOTO " + ref(handler));
+        if (p.function) emit(p.name + " = " + fit_var(p.type == Ty::string ? str(2) : num(2), result).text);
+        Ctx c;
+        c.runs = 8;
+        limit = static_cast<int>(lines.size()) + rng.between(3, 8);
+        indent = 0;
+        body(c, limit);
+        if (!pending_labels.empty()) emit("REM");
+        indent = 1;
+        if (p.recursive) {
+            // The one call of itself: outside every loop, so that the calls grow with the
+            // depth alone.
+            std::string args = p.params[0].var.name + " - 1";
+            for (size_t i = 1; i < p.params.size(); ++i) {
+                const Param& param = p.params[i];
+                std::string a = param.var.name;
+                if (param.by_value) a = "(" + fit_var(param.var.type == Ty::string ? str(1) : num(1), param.var).text + ")";
+                args += ", " + a;
+            }
+            std::string call = p.name + "(" + args + ")";
+            emit("IF " + p.params[0].var.name + " > 0 THEN");
+            indent = 2;
+            if (p.function) {
+                Val self = make(call, p.type, result.lo, result.hi);
+                self.length = string_limit;
+                Val more = p.type == Ty::string ? str(1) : num(1);
+                Val both = self;
+                if (p.type == Ty::string) {
+                    both.text = "(" + self.text + " + " + more.text + ")";
+                    both.length = self.length + more.length;
+                } else {
+                    Ty t = arithmetic(self.type, more.type);
+                    if (fits(t, self.lo + more.lo, self.hi + more.hi)) {
+                        both = make("(" + self.text + " + " + more.text + ")", t, self.lo + more.lo, self.hi + more.hi);
+                    }
+                }
+                emit(p.name + " = " + fit_var(both, result).text);
+            } else {
+                emit(rng.chance(50) ? "CALL " + call : p.name + " " + args);
+            }
+            indent = 1;
+            emit("END IF");
+        }
+        if (!handler.empty()) {
+            emit(p.function ? "EXIT FUNCTION" : "EXIT SUB");
+            std::vector<Line> handler_text;
+            handler_lines(handler, handler_text, 1);
+            lines.insert(lines.end(), handler_text.begin(), handler_text.end());
+        }
+        std::vector<Line> body_lines = std::move(lines);
+        lines.clear();
+
+        out.push_back({0, "", procedure_head(p)});
+        for (size_t i = 0; i < declarations.size(); i += 3) {
+            std::string dim = "DIM ";
+            for (size_t j = i; j < std::min(declarations.size(), i + 3); ++j) dim += (j > i ? ", " : "") + declarations[j];
+            out.push_back({1, "", dim});
+        }
+        out.insert(out.end(), body_lines.begin(), body_lines.end());
+        out.push_back({0, "", p.function ? "END FUNCTION" : "END SUB"});
+
+        vars = std::move(saved_vars);
+        arrays = std::move(saved_arrays);
+        functions = std::move(saved_functions);
+        records = std::move(saved_records);
+        declarations = std::move(saved_declarations);
+        in_procedure = false;
+        return out;
     }
 
     Ty implicit_type = Ty::single;
@@ -1369,6 +1826,11 @@ struct Generator {
         make_variables();
         make_implicit_variables();
         make_arrays();
+        // Records and procedures in programs without line numbers; error traps in any.
+        if (!numbered && rng.chance(60)) make_records(head);
+        if (!numbered && rng.chance(65)) make_procedures();
+        traps = rng.chance(45);
+        std::string module_handler = fresh("trap");
         // Loop variables are declared as they are made: their DIM comes later.
         std::vector<std::string> consts;
         make_constants(consts);
@@ -1384,9 +1846,15 @@ struct Generator {
         int main_budget = budget * 2 / 3;
         Ctx top;
         top.callable = routines;
+        callable_procs = procs.size();
         indent = -1;
         limit = main_budget;
         body(top, main_budget);
+        // Every procedure runs at least once.
+        for (const Proc& p : procs) {
+            std::string call;
+            if (call_of(p, call)) emit(call);
+        }
         emit("PRINT \"" + std::string(generated_program_end_marker) + "\"");
         emit("END");
         std::vector<Line> main_lines = std::move(lines);
@@ -1408,24 +1876,37 @@ struct Generator {
         if (!pending_labels.empty()) emit("REM");
         std::vector<Line> routine_lines = std::move(lines);
         lines.clear();
+        if (traps) handler_lines(module_handler, routine_lines, 0);
+        std::vector<Line> procedure_lines;
+        for (size_t i = 0; i < procs.size(); ++i) {
+            std::vector<Line> text = procedure_body(i);
+            procedure_lines.insert(procedure_lines.end(), text.begin(), text.end());
+        }
 
         // Every line in order; DIMs go first, so that the loop variables made while
         // writing the body are declared before it.
         std::vector<Line> all;
         auto plain = [&](const std::string& t) { all.push_back({0, "", t}); };
         for (const std::string& h : head) plain(h);
-        for (size_t i = 0; i < declarations.size(); i += 3) {
-            std::string dim = rng.chance(20) ? "DIM SHARED " : "DIM ";
-            for (size_t j = i; j < std::min(declarations.size(), i + 3); ++j) dim += (j > i ? ", " : "") + declarations[j];
-            plain(dim);
-        }
+        auto dims = [&](const char* keyword, const std::vector<std::string>& list) {
+            for (size_t i = 0; i < list.size(); i += 3) {
+                std::string dim = keyword;
+                for (size_t j = i; j < std::min(list.size(), i + 3); ++j) dim += (j > i ? ", " : "") + list[j];
+                plain(dim);
+            }
+        };
+        dims("DIM SHARED ", shared_declarations);
+        dims("DIM ", declarations);
         for (const std::string& a : array_declarations) plain("DIM " + a);
+        if (traps) plain("DIM SHARED trapbox(1 TO 4) AS INTEGER");
         for (const std::string& c : consts) plain(c);
         for (const std::string& def : defs) plain(def);
+        if (traps) plain("ON ERROR GOTO " + ref(module_handler));
         for (const std::string& in : inputs) plain(in);
         for (Line& l : main_lines) all.push_back(l);
         for (Line& l : routine_lines) all.push_back(l);
         for (auto& [label, items] : data) all.push_back({0, label, "DATA " + items});
+        for (Line& l : procedure_lines) all.push_back(l);
 
         return render(all);
     }
