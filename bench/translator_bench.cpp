@@ -1,7 +1,9 @@
-// Translation speed: a generated program of 10,000 lines (the program generator's mix of
-// every type, blocks, loops, GOSUBs, arrays, string functions, DATA and PRINT) through
-// translate_source, from its text to the C++; the floor is one pass over the same bytes
-// that classifies each and counts the lines, in the same iteration.
+// Translation speed: generated programs of 1,000 and 10,000 lines (the program generator's
+// mix of every type, blocks, loops, GOSUBs, procedures, records, error traps, arrays,
+// string functions, DATA and PRINT) through translate_source, from its text to the C++,
+// in lines per second; the floor is one pass over the same bytes that classifies each and
+// counts the lines, in the same iteration. The two sizes show whether the time grows with
+// the lines alone.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +13,8 @@
 
 namespace {
 
-void translate_ten_thousand_lines(benchmark::State& state) {
-    static const GeneratedProgram program = generate_program(24, 10000);
+void translate_generated_program(benchmark::State& state) {
+    const GeneratedProgram program = generate_program(24, static_cast<int>(state.range(0)));
     const std::string& text = program.text;
     double runtime = 0, floor = 0;
     for (auto _ : state) {
@@ -39,7 +41,8 @@ void translate_ten_thousand_lines(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
     state.counters["ms"] = runtime * 1000 / n;
     state.counters["floor_ms"] = floor * 1000 / n;
+    state.counters["lines_per_second"] = runtime > 0 ? n * program.line_count / runtime : 0;
 }
-BENCHMARK(translate_ten_thousand_lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(translate_generated_program)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,25 +1,40 @@
-// String building, as strings.bas does it: a text grown a character at a time, then
-// searched, cut and joined.
+// String building and sorting, as strings.bas does it: 6000 words built a character at a
+// time, sorted by insertion, then cut and joined.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 int main() {
-    int32_t total = 0;
-    for (int32_t round = 1; round <= 300; ++round) {
-        std::string s;
-        for (int32_t i = 1; i <= 3000; ++i) {
-            s += static_cast<char>(65 + i % 26);
-            if (i % 10 == 0) s += ' ';
+    const int32_t count = 6000;
+    std::vector<std::string> words(count + 1);
+    int32_t seed = 7;
+    for (int32_t i = 1; i <= count; ++i) {
+        std::string w;
+        for (int32_t k = 1; k <= 8; ++k) {
+            seed = (seed * 1103 + 12345) % 65536;
+            w += static_cast<char>(65 + seed / 256 % 26);
         }
-        std::string left = s.substr(0, 40), right = s.substr(s.size() - 40);
-        for (char& c : left) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        for (char& c : right) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string t = left + right + s.substr(999, 20);
-        size_t found = s.find("XYZ A");
-        total += static_cast<int32_t>(s.size()) + (found == std::string::npos ? 0 : static_cast<int32_t>(found) + 1) +
-                 static_cast<unsigned char>(s[static_cast<size_t>(round - 1)]) + static_cast<int32_t>(t.size());
+        words[static_cast<size_t>(i)] = w;
     }
-    std::printf(" %d \n", total);
+    for (int32_t i = 2; i <= count; ++i) {
+        std::string t = words[static_cast<size_t>(i)];
+        int32_t j = i - 1;
+        while (j >= 1) {
+            if (words[static_cast<size_t>(j)] <= t) break;
+            words[static_cast<size_t>(j + 1)] = words[static_cast<size_t>(j)];
+            --j;
+        }
+        words[static_cast<size_t>(j + 1)] = t;
+    }
+    std::string joined;
+    for (int32_t i = 1; i <= count; i += 40) {
+        const std::string& w = words[static_cast<size_t>(i)];
+        joined += w.substr(0, 3) + static_cast<char>(std::tolower(static_cast<unsigned char>(w.back())));
+    }
+    size_t found = joined.find('b');
+    std::printf("%s %s %s\n", words[1].c_str(), words[count / 2].c_str(), words[count].c_str());
+    std::printf(" %d  %d %s\n", static_cast<int>(joined.size()), found == std::string::npos ? 0 : static_cast<int>(found) + 1,
+                joined.substr(0, 24).c_str());
 }
