@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps xclip
   clang libclang-rt-14-dev
+  # the interpreter of the same language family the benchmarks compare compiled programs with
+  python3-pcbasic
   # installing and packaging
   dpkg-dev desktop-file-utils man-db
   # assembling the machine-code routines of the interpreter tests

@@ -1548,6 +1548,15 @@ bool make_number(BasicType t, long double v, ConstantValue& out) {
     return true;
 }
 
+// An operand of \, MOD or a logical operator as the whole number of the operation's
+// integer type that it works on: rounded half to even; false when it does not fit.
+bool whole_operand(BasicType t, long double v, int64_t& out) {
+    long double r = round_half_even(v);
+    if (!fits(t, r)) return false;
+    out = static_cast<int64_t>(r);
+    return true;
+}
+
 long double number_of(const ConstantValue& c) {
     if (is_integer(c.type)) return is_unsigned(c.type) ? static_cast<long double>(c.natural) : static_cast<long double>(c.integer);
     return c.number;
@@ -1586,7 +1595,8 @@ bool fold_constant(const Expr& e, ConstantValue& value, std::string* why) {
         if (!fold_constant(*e.args[0], a, why) || !is_numeric(a.type)) return false;
         long double x = number_of(a);
         if (e.op == Operator::negate) return make_number(e.type, -x, value) || failed("overflow");
-        int64_t bits = static_cast<int64_t>(round_half_even(x));
+        int64_t bits;
+        if (!whole_operand(e.type, x, bits)) return failed("overflow");
         return make_number(e.type, static_cast<long double>(~bits), value) || failed("overflow");
     }
     case ExprKind::binary: {
@@ -1613,27 +1623,46 @@ bool fold_constant(const Expr& e, ConstantValue& value, std::string* why) {
             return make_number(BasicType::integer, r ? -1 : 0, value);
         }
         long double x = number_of(a), y = number_of(b);
-        auto whole = [](long double v) { return static_cast<int64_t>(round_half_even(v)); };
         auto number = [&](BasicType t, long double v) { return make_number(t, v, value) || failed("overflow"); };
         switch (e.op) {
+        case Operator::int_divide:
+        case Operator::modulo:
+        case Operator::and_:
+        case Operator::or_:
+        case Operator::xor_:
+        case Operator::eqv:
+        case Operator::imp: {
+            int64_t i, j;
+            if (!whole_operand(e.type, x, i) || !whole_operand(e.type, y, j)) return failed("overflow");
+            switch (e.op) {
+            case Operator::int_divide:
+                if (j == 0) return failed("division by zero");
+                // The one quotient that leaves 64 bits: the lowest HUGE by -1.
+                return j == -1 ? number(e.type, -static_cast<long double>(i)) : number(e.type, static_cast<long double>(i / j));
+            case Operator::modulo:
+                if (j == 0) return failed("division by zero");
+                return number(e.type, j == -1 ? 0 : static_cast<long double>(i % j));
+            case Operator::and_: return number(e.type, static_cast<long double>(i & j));
+            case Operator::or_: return number(e.type, static_cast<long double>(i | j));
+            case Operator::xor_: return number(e.type, static_cast<long double>(i ^ j));
+            case Operator::eqv: return number(e.type, static_cast<long double>(~(i ^ j)));
+            default: return number(e.type, static_cast<long double>(~i | j));
+            }
+        }
         case Operator::add: return number(e.type, x + y);
         case Operator::subtract: return number(e.type, x - y);
         case Operator::multiply: return number(e.type, x * y);
         case Operator::divide: return y == 0 ? failed("division by zero") : number(e.type, x / y);
-        case Operator::power: return number(e.type, std::pow(x, y));
-        case Operator::int_divide: return whole(y) == 0 ? failed("division by zero") : number(e.type, whole(x) / whole(y));
-        case Operator::modulo: return whole(y) == 0 ? failed("division by zero") : number(e.type, whole(x) % whole(y));
+        case Operator::power:
+            if (x == 0 && y < 0) return failed("division by zero");
+            if (x < 0 && std::nearbyint(y) != y) return failed("an illegal function call");
+            return number(e.type, std::pow(x, y));
         case Operator::equal: return number(BasicType::integer, x == y ? -1 : 0);
         case Operator::not_equal: return number(BasicType::integer, x != y ? -1 : 0);
         case Operator::less: return number(BasicType::integer, x < y ? -1 : 0);
         case Operator::greater: return number(BasicType::integer, x > y ? -1 : 0);
         case Operator::less_equal: return number(BasicType::integer, x <= y ? -1 : 0);
         case Operator::greater_equal: return number(BasicType::integer, x >= y ? -1 : 0);
-        case Operator::and_: return number(e.type, whole(x) & whole(y));
-        case Operator::or_: return number(e.type, whole(x) | whole(y));
-        case Operator::xor_: return number(e.type, whole(x) ^ whole(y));
-        case Operator::eqv: return number(e.type, ~(whole(x) ^ whole(y)));
-        case Operator::imp: return number(e.type, ~whole(x) | whole(y));
         default: return false;
         }
     }

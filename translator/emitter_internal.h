@@ -205,8 +205,11 @@ struct Emitter {
                                                                    : static_cast<long double>(v.integer))
                                            : v.number;
         if (is_integer(t)) {
+            // The value fits t: only t's own form of it is made (the other form of a value
+            // at the end of a 64-bit type would not be defined).
             long double r = std::nearbyint(n);
-            return integer_literal(t, static_cast<int64_t>(r), static_cast<uint64_t>(r < 0 ? 0 : r));
+            if (is_unsigned(t)) return integer_literal(t, 0, static_cast<uint64_t>(r < 0 ? 0 : r));
+            return integer_literal(t, static_cast<int64_t>(r), 0);
         }
         return float_literal(t, float_text(n, t));
     }

@@ -41,6 +41,12 @@ struct Parser {
     int32_t pending_next_line = 0;
     SourcePosition pending_next_at;
     int32_t last_end = 0;  // end offset of the last token taken
+    // Expressions and blocks nest at most this deep: far more than any program written by
+    // hand needs, and little enough that no later stage (nor the C++ compiler) runs out
+    // of stack on what the parser accepts.
+    static constexpr int nesting_limit = 200;
+    int expression_depth = 0;  // expression rules entered and not yet left
+    int statement_depth = 0;   // statements entered and not yet left: blocks in blocks
 
     Parser(const SourceFile& f, const std::vector<Token>& t, Diagnostics& d) : file(f), tokens(t), diagnostics(d) {}
 
@@ -76,6 +82,31 @@ struct Parser {
     [[noreturn]] void fail_at(SourcePosition at, const std::string& message) {
         diagnostics.error(at, message);
         throw SyntaxError{};
+    }
+
+    // One level of nesting for as long as a rule runs; a level past the limit is an error
+    // of the statement.
+    struct Level {
+        int& depth;
+        Level(Parser& parser, int& d, const char* message) : depth(d) {
+            if (depth >= nesting_limit) parser.fail_at(parser.peek().at, message);
+            ++depth;
+        }
+        ~Level() { --depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+
+    // An operator or call with its height; a tree higher than the limit is an error even
+    // where no rule recursed (a chain such as 1 + 1 + 1 ... grows in a loop).
+    ExprPtr measured(ExprPtr e) {
+        int32_t below = 0;
+        for (const ExprPtr& a : e->args) {
+            if (a) below = std::max(below, a->height);
+        }
+        e->height = below + 1;
+        if (e->height > nesting_limit) fail_at(e->at, "expression too complex");
+        return e;
     }
     const Token& expect(TokenKind k, const char* what) {
         if (!at(k)) fail(peek(), what);
@@ -195,6 +226,7 @@ struct Parser {
     void statement_into(Block& block) {
         size_t start = p;
         try {
+            Level level(*this, statement_depth, "blocks nested too deeply");
             StmtPtr s = statement();
             if (!at_statement_end()) fail(peek(), "end of statement");
             if (s) {
@@ -596,20 +628,23 @@ struct Parser {
 
     // An argument of a call: an expression, where "(x)" asks for a copy.
     ExprPtr argument() {
+        size_t start = p;
         bool open = at(TokenKind::left_paren);
         ExprPtr e = expression();
         if (open && (e->kind == ExprKind::name || e->kind == ExprKind::call || e->kind == ExprKind::field) &&
-            last_token_closed_parenthesis_of(e.get())) {
+            written_in_parentheses(e.get(), start)) {
             e->parenthesized = true;
         }
         return e;
     }
 
-    // True when the argument just read was written wholly in parentheses, "(x)".
-    bool last_token_closed_parenthesis_of(const Expr* e) {
+    // True when the argument just read, which began at token `start`, was written wholly
+    // in parentheses: "(x)", "( x )", "((a(1).f))". A field stands where its name is, so
+    // its record's place is the start of what was written.
+    bool written_in_parentheses(const Expr* e, size_t start) const {
+        while (e->kind == ExprKind::field && !e->args.empty()) e = e->args[0].get();
         const Token& last = tokens[p > 0 ? p - 1 : 0];
-        return last.kind == TokenKind::right_paren && e->at.offset > 0 &&
-               file.text[static_cast<size_t>(e->at.offset) - 1] == '(';
+        return last.kind == TokenKind::right_paren && e->at.offset > tokens[start].at.offset;
     }
 
     StmtPtr assignment(const Token& first) {
@@ -650,6 +685,7 @@ struct Parser {
                 while (accept(TokenKind::comma));
             }
             expect(TokenKind::right_paren, "')'");
+            e = measured(std::move(e));
         }
         return fields_after(std::move(e));
     }
@@ -685,7 +721,7 @@ struct Parser {
                 auto field = make_expr(ExprKind::field, f.at);
                 field->text = rest.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
                 field->args.push_back(std::move(e));
-                e = std::move(field);
+                e = measured(std::move(field));
                 if (dot == std::string::npos) break;
                 at = dot + 1;
             }
@@ -1578,10 +1614,13 @@ struct Parser {
         e->op = op;
         e->args.push_back(std::move(left));
         e->args.push_back(std::move(right));
-        return e;
+        return measured(std::move(e));
     }
 
-    ExprPtr expression() { return imp_level(); }
+    ExprPtr expression() {
+        Level level(*this, expression_depth, "expression too complex");
+        return imp_level();
+    }
 
     // A left-associative level of operators written as a reserved word: each operand is
     // the next level's.
@@ -1601,11 +1640,12 @@ struct Parser {
     ExprPtr and_level() { return word_level(Keyword::and_, Operator::and_, &Parser::not_level); }
     ExprPtr not_level() {
         if (at_keyword(Keyword::not_)) {
+            Level level(*this, expression_depth, "expression too complex");
             SourcePosition at = take().at;
             auto e = make_expr(ExprKind::unary, at);
             e->op = Operator::not_;
             e->args.push_back(not_level());
-            return e;
+            return measured(std::move(e));
         }
         return relation_level();
     }
@@ -1658,13 +1698,18 @@ struct Parser {
         // NOT where an operand stands ("1 + NOT x") takes the operand that follows.
         if (at_keyword(Keyword::not_)) return not_level();
         if (at(TokenKind::minus)) {
+            Level level(*this, expression_depth, "expression too complex");
             SourcePosition at = take().at;
             auto e = make_expr(ExprKind::unary, at);
             e->op = Operator::negate;
             e->args.push_back(unary_level());
-            return e;
+            return measured(std::move(e));
         }
-        if (accept(TokenKind::plus)) return unary_level();
+        if (at(TokenKind::plus)) {
+            Level level(*this, expression_depth, "expression too complex");
+            take();
+            return unary_level();
+        }
         return power_level();
     }
     ExprPtr power_level() {
@@ -1678,13 +1723,18 @@ struct Parser {
     // The exponent may carry its own sign: 2 ^ -1.
     ExprPtr power_operand() {
         if (at(TokenKind::minus)) {
+            Level level(*this, expression_depth, "expression too complex");
             SourcePosition at = take().at;
             auto e = make_expr(ExprKind::unary, at);
             e->op = Operator::negate;
             e->args.push_back(power_operand());
-            return e;
+            return measured(std::move(e));
         }
-        if (accept(TokenKind::plus)) return power_operand();
+        if (at(TokenKind::plus)) {
+            Level level(*this, expression_depth, "expression too complex");
+            take();
+            return power_operand();
+        }
         return primary();
     }
 
@@ -1724,6 +1774,7 @@ struct Parser {
                     while (accept(TokenKind::comma));
                 }
                 expect(TokenKind::right_paren, "')'");
+                e = measured(std::move(e));
             }
             return fields_after(std::move(e));
         }
@@ -1742,7 +1793,7 @@ struct Parser {
                     }
                     expect(TokenKind::right_paren, "')'");
                 }
-                return e;
+                return measured(std::move(e));
             }
             break;
         default: break;

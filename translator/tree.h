@@ -71,6 +71,7 @@ struct Expr {
     bool parenthesized = false; // written in parentheses: a copy even where a variable could be passed
     Symbol* symbol = nullptr;   // what the name stands for (checks)
     const RecordType* record = nullptr;  // the record type of a record value (checks)
+    int32_t height = 1;         // levels of operators and calls from here down (the parser bounds it)
 };
 
 ExprPtr make_expr(ExprKind kind, SourcePosition at);

@@ -116,6 +116,13 @@ TEST(TranslationErrors, EveryKind) {
         {"CONST big% = 40000", "1:14 the value of CONST big% does not fit INTEGER\n"},
         {"CONST k = 32767% + 1%", "1:18 overflow in the value of CONST k\n"},
         {"CONST k = 1 / 0", "1:13 division by zero in the value of CONST k\n"},
+        {"CONST k = (-&H7FFFFFFFFFFFFFFF - 1) \\ -1", "1:37 overflow in the value of CONST k\n"},
+        {"CONST k = (-&H7FFFFFFFFFFFFFFF - 1) MOD -1", ""},
+        {"CONST k = 1E30 AND 1", "1:16 overflow in the value of CONST k\n"},
+        {"CONST k = NOT 1D300", "1:11 overflow in the value of CONST k\n"},
+        {"CONST k = 1E30 \\ 2", "1:16 overflow in the value of CONST k\n"},
+        {"CONST k = (-8) ^ (1 / 3)", "1:16 an illegal function call in the value of CONST k\n"},
+        {"CONST k = 0 ^ -1", "1:13 division by zero in the value of CONST k\n"},
         {"DIM x AS INTEGER\nx! = 1", "2:1 x is declared AS INTEGER; x! cannot name another variable\n"},
         {"PRINT USING \"#\"; TAB(3); 1", "1:18 TAB and SPC cannot stand in PRINT USING\n"},
         {"FOR i = 1 TO 2\nx = \"a\"", "1:1 FOR without NEXT\n2:5 type mismatch: cannot assign a string to a numeric variable\n"},
@@ -125,6 +132,11 @@ TEST(TranslationErrors, EveryKind) {
         {"IF 1 THEN\nSUB s\nEND SUB\nEND IF", "2:1 SUB cannot stand inside another block\n3:1 END SUB without SUB\n"},
         {"s 1, 2\nSUB s (a)\nEND SUB", "1:1 SUB s takes 1 argument, not 2\n"},
         {"s x%\nSUB s (a AS LONG)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s is a LONG variable; write (x%) to pass a copy\n"},
+        // In parentheses, wholly and with blanks, a variable, an element or a field is a copy.
+        {"s ( x% ), ((y%))\nSUB s (a AS LONG, b AS LONG)\nEND SUB", ""},
+        {"TYPE t\nf AS INTEGER\nEND TYPE\nDIM r(2) AS t, v AS t\ns (r(1).f), (v.f)\nSUB s (a AS LONG, b AS LONG)\nEND SUB", ""},
+        {"TYPE t\nf AS INTEGER\nEND TYPE\nDIM r(2) AS t\ns r(1).f\nSUB s (a AS LONG)\nEND SUB",
+         "5:8 type mismatch: argument 1 of SUB s is a LONG variable; write (r(1).f) to pass a copy\n"},
         {"s \"t\"\nSUB s (a)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s must be a number\n"},
         {"s x\nSUB s (a())\nEND SUB", "1:3 argument 1 of SUB s must be an array, written name()\n"},
         {"DECLARE SUB s (a$)\nSUB s (a)\nEND SUB", "2:5 SUB s does not agree with its DECLARE\n"},
@@ -207,6 +219,45 @@ TEST(TranslationErrors, EveryErrorOfAFileIsReportedWithItsLineAndCaret) {
               "game.bas:4:5: error: type mismatch: the condition must be a number, not a string\n"
               "\tIF y$ THEN 10\n"
               "\t   ^\n");
+}
+
+std::string times(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Expressions and blocks nested deeper than any hand-written program: the parser refuses
+// them, so that no stage recurses until its stack runs out (inputs of a few thousand
+// levels crashed the parser, the checks and the emitter). A hundred and fifty levels of
+// each shape translate.
+TEST(TranslationErrors, NestingTooDeepIsAnErrorNotACrash) {
+    struct Shape {
+        std::string (*make)(int levels);
+        const char* message;
+    };
+    const Shape shapes[] = {
+        {[](int n) { return "x = " + times("(", n) + "1" + times(")", n); }, "expression too complex"},
+        {[](int n) { return "x = " + times("-", n) + "1"; }, "expression too complex"},
+        {[](int n) { return "x = " + times("NOT ", n) + "1"; }, "expression too complex"},
+        {[](int n) { return "x = 1" + times(" + 1", n); }, "expression too complex"},
+        {[](int n) { return "x = " + times("ABS(", n) + "1" + times(")", n); }, "expression too complex"},
+        {[](int n) { return "x = 2 ^ " + times("-", n) + "2"; }, "expression too complex"},
+        {[](int n) { return "x = " + times("a(", n) + "1" + times(")", n); }, "expression too complex"},
+        {[](int n) { return times("FOR i = 1 TO 2\n", n) + times("NEXT\n", n); }, "blocks nested too deeply"},
+        {[](int n) { return times("IF 1 THEN\n", n) + times("END IF\n", n); }, "blocks nested too deeply"},
+        {[](int n) { return times("IF 1 THEN ", n) + "PRINT"; }, "blocks nested too deeply"},
+    };
+    for (const Shape& shape : shapes) {
+        std::string fine = shape.make(150);
+        EXPECT_EQ(errors_of(fine), "") << fine;
+        std::string deep = shape.make(3000);
+        std::string errors = errors_of(deep);
+        EXPECT_NE(errors.substr(0, errors.find('\n')).find(shape.message), std::string::npos) << deep.substr(0, 60);
+    }
+    // A chain of fields is one name to the scanner; the parser splits it into levels.
+    std::string fields = errors_of("TYPE t\nb AS INTEGER\nEND TYPE\nDIM a(2) AS t\nx = a(1)" + times(".b", 3000));
+    EXPECT_NE(fields.find("expression too complex"), std::string::npos) << fields.substr(0, 200);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+img& = IMAGENEW(200, 100, 12)
+console& = IMAGEDESTINATION
+IMAGEDESTINATION img&
+IMAGESOURCE img&
+VIEW (10, 10)-(109, 59), 1, 2
+p1 = POINT(10, 10): p2 = POINT(-1, -1): p3 = POINT(0, 0)
+PSET (0, 0), 5
+p4 = POINT(0, 0)
+WINDOW (0, 0)-(10, 5)
+m0 = PMAP(5, 0): m1 = PMAP(0, 1): m2 = PMAP(99, 2): m3 = PMAP(49, 3)
+PSET (10, 5), 6
+p5 = POINT(10, 5): n0 = POINT(0): n1 = POINT(1): n2 = POINT(2)
+WINDOW SCREEN (0, 0)-(10, 5)
+s1 = PMAP(0, 1): s3 = PMAP(49, 3)
+WINDOW
+VIEW SCREEN (50, 50)-(60, 60)
+PSET (55, 55), 7
+p6 = POINT(55, 55)
+VIEW
+IMAGEDESTINATION console&
+PRINT p1; p2; p3; p4; p5
+PRINT m0; m1; m2; m3; s1; s3
+PRINT n0; n1; n2; p6
