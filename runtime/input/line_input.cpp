@@ -97,7 +97,7 @@ void append(uint8_t key) {
     s.line.push_back(static_cast<char>(key));
     // The console shows what is typed by itself.
     if (!s.console) s.output->echo(key);
-    trace_event(TraceStage::key_echoed);
+    trace_event(TraceStage::key_echoed, display_state.frame_wanted.load(std::memory_order_relaxed));
     if (!check_line(s.line, s.count)) take_back();
 }
 
@@ -370,7 +370,7 @@ void line_input(int32_t count, uint8_t line_end) {
             line_input_abandon();
             return;
         }
-        trace_event(TraceStage::key_taken);
+        trace_event(TraceStage::key_taken, key);
         if (line_input_act(key)) break;
     }
     line_input_finish(line_end);
