@@ -281,6 +281,19 @@ int main(int argc, char** argv) {
         const TraceLine* composed = composing ? first_after(trace[frame_composed], composing->at) : nullptr;
         const TraceLine* render = composed ? first_after(trace[render_started], composed->at, composed->value) : nullptr;
         const TraceLine* drawn = render ? first_after(trace[frame_drawn], render->at, composed->value) : nullptr;
+        // A composition that began just before the echo counted in the page, and took its
+        // snapshot just after, showed it already: when the frame found by the count was
+        // drawn only after the glyph was seen, the key's frame is the first published
+        // after the echo, and its composition the last that began before it.
+        if (echoed && drawn && drawn->at > seen_us[k] + 1000) {
+            composed = first_after(trace[frame_composed], echoed->at);
+            composing = nullptr;
+            for (const TraceLine& l : trace[composition_started]) {
+                if (composed && l.at <= composed->at) composing = &l;
+            }
+            render = composing ? first_after(trace[render_started], composed->at, composed->value) : nullptr;
+            drawn = render ? first_after(trace[frame_drawn], render->at, composed->value) : nullptr;
+        }
         if (!drawn) {
             untraced.push_back(k);
             continue;

@@ -109,9 +109,10 @@ void housekeeping_pass() {
     } else {
         display_state.retrace_active.store(0, std::memory_order_relaxed);
         // Keys pressed in the window change the lock states at once; this catches changes
-        // made in other windows, and every second lock-key pass (64 ms) is soon enough for
-        // those. Each look costs two round trips to the display server.
-        if (++housekeeping.lock_key_passes >= 2) {
+        // made in other windows, and every fourth lock-key pass (128 ms) is soon enough for
+        // those. Each look costs two round trips to the display server, and the sleeps and
+        // wake-ups around them are most of what an idle prompt costs.
+        if (++housekeeping.lock_key_passes >= 4) {
             housekeeping.lock_key_passes = 0;
             sync_lock_keys();
         }
