@@ -277,16 +277,19 @@ int main(int argc, char** argv) {
         const TraceLine* down = first_after(trace[key_down], sent_us[k]);
         const TraceLine* taken = down ? first_after(trace[key_taken], down->at) : nullptr;
         const TraceLine* echoed = taken ? first_after(trace[key_echoed], taken->at) : nullptr;
-        const TraceLine* composing = echoed ? first_after(trace[composition_started], echoed->at, echoed->value) : nullptr;
+        // The echo counts in the page before its trace line is written, and a composition
+        // may begin in between: compositions and frames are looked for from the moment
+        // the key was taken.
+        const TraceLine* composing = echoed ? first_after(trace[composition_started], taken->at, echoed->value) : nullptr;
         const TraceLine* composed = composing ? first_after(trace[frame_composed], composing->at) : nullptr;
         const TraceLine* render = composed ? first_after(trace[render_started], composed->at, composed->value) : nullptr;
         const TraceLine* drawn = render ? first_after(trace[frame_drawn], render->at, composed->value) : nullptr;
         // A composition that began just before the echo counted in the page, and took its
         // snapshot just after, showed it already: when the frame found by the count was
         // drawn only after the glyph was seen, the key's frame is the first published
-        // after the echo, and its composition the last that began before it.
+        // after the key was taken, and its composition the last that began before it.
         if (echoed && drawn && drawn->at > seen_us[k] + 1000) {
-            composed = first_after(trace[frame_composed], echoed->at);
+            composed = first_after(trace[frame_composed], taken->at);
             composing = nullptr;
             for (const TraceLine& l : trace[composition_started]) {
                 if (composed && l.at <= composed->at) composing = &l;
@@ -300,7 +303,7 @@ int main(int argc, char** argv) {
         }
         // The swap's trace line is written once the swap returns, which may be after the
         // display server already shows the pixels: the swap then ends when they were seen.
-        const int64_t times[] = {sent_us[k], down->at, taken->at, echoed->at, composing->at,
+        const int64_t times[] = {sent_us[k], down->at, taken->at, std::min(echoed->at, composing->at), composing->at,
                                  composed->at, render->at, std::min(drawn->at, seen_us[k]), seen_us[k]};
         std::vector<double> key_gaps;
         for (size_t g = 0; g < gap_count; ++g) key_gaps.push_back(static_cast<double>(times[g + 1] - times[g]) / 1000.0);
