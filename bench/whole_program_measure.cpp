@@ -1,15 +1,22 @@
 // Measures VarnoOS as a whole on the X display: the time from start to the first frame
-// showing "Halvik Workstation", the time from a key press to its echo in the window's
-// pixels, the processor time used while the boot prompt waits, and the peak memory.
-// With the program's key-to-pixel trace (VARNO_TRACE) it breaks each key's time down into
-// the stages a key passes: the window thread's key_down, the line input taking the key,
-// its echo in the page, the composed frame, the swapped frame, and this process seeing
-// the glyph in the window's pixels.
+// showing "Halvik Workstation", the processor time used while the boot prompt waits, the
+// program's own memory there (private dirty pages, by mapping), and the time from a key
+// press to its echo in the window's pixels for 200 keys, seen from outside the program.
+// With the program's key-to-pixel trace (VARNO_TRACE) it accounts for every key's time
+// stage by stage: the window thread's key_down, the line input taking the key, its echo
+// in the page, the composition that saw the echo, the published frame, the window's
+// render of it, the swap, and this process seeing the glyph; keys over one frame at
+// 60 Hz are listed with their stages.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -52,29 +59,112 @@ int64_t monotonic_us() {
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-constexpr const char* stage_names[] = {"key_down", "key_taken", "key_echoed", "frame_composed",
+constexpr const char* stage_names[] = {"key_down",       "key_taken",      "key_echoed",
+                                       "composition_started", "frame_composed", "render_started",
                                        "frame_drawn"};
 constexpr size_t stage_count = sizeof(stage_names) / sizeof(stage_names[0]);
+enum Stage : size_t { key_down, key_taken, key_echoed, composition_started, frame_composed, render_started, frame_drawn };
 
-// Every stage's times from the trace file, in the order written.
-std::vector<std::vector<int64_t>> read_trace(const std::string& path) {
-    std::vector<std::vector<int64_t>> times(stage_count);
+struct TraceLine {
+    int64_t at = 0;
+    int64_t value = 0;
+};
+
+// Every stage's lines from the trace file, in time order.
+std::vector<std::vector<TraceLine>> read_trace(const std::string& path) {
+    std::vector<std::vector<TraceLine>> lines(stage_count);
     std::ifstream in(path);
     std::string name;
-    long long at = 0;
-    while (in >> name >> at) {
+    long long at = 0, value = 0;
+    while (in >> name >> at >> value) {
         for (size_t i = 0; i < stage_count; ++i) {
-            if (name == stage_names[i]) times[i].push_back(at);
+            if (name == stage_names[i]) lines[i].push_back({at, value});
         }
     }
-    for (auto& t : times) std::sort(t.begin(), t.end());
-    return times;
+    for (auto& l : lines) std::sort(l.begin(), l.end(), [](const TraceLine& a, const TraceLine& b) { return a.at < b.at; });
+    return lines;
 }
 
-// The first time at or after `from`, or -1.
-int64_t first_after(const std::vector<int64_t>& times, int64_t from) {
-    auto it = std::lower_bound(times.begin(), times.end(), from);
-    return it == times.end() ? -1 : *it;
+// The first line at or after `from` whose value is at least `least`, or null.
+const TraceLine* first_after(const std::vector<TraceLine>& lines, int64_t from, int64_t least = INT64_MIN) {
+    auto it = std::lower_bound(lines.begin(), lines.end(), from,
+                               [](const TraceLine& l, int64_t t) { return l.at < t; });
+    for (; it != lines.end(); ++it) {
+        if (it->value >= least) return &*it;
+    }
+    return nullptr;
+}
+
+// Kilobytes of one field of /proc/PID/smaps_rollup.
+long rollup_kb(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+// Private dirty kilobytes by mapping (the heap, anonymous memory, each file), largest first.
+std::vector<std::pair<long, std::string>> private_dirty_by_mapping(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line, name;
+    std::vector<std::pair<long, std::string>> sizes;
+    auto add = [&](const std::string& n, long kb) {
+        for (auto& s : sizes) {
+            if (s.second == n) {
+                s.first += kb;
+                return;
+            }
+        }
+        sizes.push_back({kb, n});
+    };
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        // A mapping's header starts with its address range.
+        const size_t dash = line.find('-');
+        if (dash != std::string::npos && dash < 17 && line.find(':') > dash && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.rfind("Private_Dirty", 0) != 0) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, dev, inode;
+            fields >> range >> perms >> offset >> dev >> inode;
+            std::getline(fields, name);
+            name.erase(0, name.find_first_not_of(' '));
+            if (name.empty()) name = "[anonymous]";
+            const size_t slash = name.rfind('/');
+            if (slash != std::string::npos) name = name.substr(slash + 1);
+        } else if (line.rfind("Private_Dirty:", 0) == 0) {
+            long kb = std::stol(line.substr(14));
+            if (kb > 0) add(name, kb);
+        }
+    }
+    std::sort(sizes.rbegin(), sizes.rend());
+    return sizes;
+}
+
+double load_average() {
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// The outside probe's view of one text cell: its top 12 pixel rows (the cursor's lines
+// at the bottom of the cell blink by themselves and are left out), read straight from
+// the window; one small image per look, so that looking often does not keep the display
+// server from drawing the program's frames.
+bool read_cell(Display* d, Window w, int column, int row, std::vector<uint32_t>& out) {
+    XImage* image = XGetImage(d, w, column * 8, row * 16, 8, 12, AllPlanes, ZPixmap);
+    if (!image) return false;
+    out.resize(8 * 12);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 8; ++x) out[static_cast<size_t>(y * 8 + x)] = static_cast<uint32_t>(XGetPixel(image, x, y));
+    }
+    XDestroyImage(image);
+    return true;
 }
 
 }  // namespace
@@ -116,58 +206,134 @@ int main(int argc, char** argv) {
     long used = cpu_ticks(pid) - before;
     double cpu_percent = 100.0 * static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / 10.0;
 
-    // Key to echo: each letter must show in its cell of row 3 after "boot: ".
+    // Memory of the program's own at the idle prompt: private dirty pages (the shared
+    // library pages of the software GL dominate the resident size but are not its own).
+    const long private_dirty = rollup_kb(pid, "Private_Dirty");
+    const auto dirty_by_mapping = private_dirty_by_mapping(pid);
+
+    // Key to echo, from outside: each letter is pressed with XTest and the cell it must
+    // show in (after "boot: ", wrapping at the 80th column) is read from the window until
+    // its pixels change. The pauses between keys vary, so that the presses fall at every
+    // phase of the program's periodic work.
+    constexpr int key_count = 200;
     std::vector<double> latencies;
     std::vector<int64_t> sent_us, seen_us;
-    for (int i = 0; i < 60; ++i) {
-        char c = static_cast<char>('a' + i % 26);
-        std::string expected = "boot: " + std::string(static_cast<size_t>(i + 1), '?');
+    XSetInputFocus(d, program.window(), RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    const double load_before_keys = load_average();
+    std::vector<uint32_t> before_cell, cell;
+    for (int i = 0; i < key_count; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        const int position = 6 + i;
+        const int column = position % 80, row = 2 + position / 80;
+        read_cell(d, program.window(), column, row, before_cell);
+        const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(std::string(1, c).c_str()));
         auto begin = clock_type::now();
         sent_us.push_back(monotonic_us());
-        type_text(d, program.window(), std::string(1, c));
-        for (;;) {
-            std::string row = program.screen()[2];
-            if (row.size() >= static_cast<size_t>(7 + i) && row[static_cast<size_t>(6 + i)] == c) break;
-            if (ms_since(begin) > 2000) break;
+        XTestFakeKeyEvent(d, code, True, 0);
+        XFlush(d);
+        while (read_cell(d, program.window(), column, row, cell) && cell == before_cell && ms_since(begin) < 2000) {
         }
         seen_us.push_back(monotonic_us());
         latencies.push_back(ms_since(begin));
-        pause_ms(20);
+        XTestFakeKeyEvent(d, code, False, 0);
+        XFlush(d);
+        pause_ms(20 + (i * 7) % 17);
     }
+    const double load_after_keys = load_average();
     long peak = peak_resident_kb(pid);
+    // Every key must have shown as itself: a probe that saw something else measured nothing.
+    ScreenRows shown = program.screen();
+    std::string typed;
+    for (int r = 2; r < 2 + (6 + key_count + 79) / 80; ++r) typed += shown[static_cast<size_t>(r)] + std::string(80 - std::min<size_t>(80, shown[static_cast<size_t>(r)].size()), ' ');
+    int wrong = 0;
+    for (int i = 0; i < key_count; ++i) {
+        if (typed.size() <= static_cast<size_t>(6 + i) || typed[static_cast<size_t>(6 + i)] != static_cast<char>('a' + i % 26)) ++wrong;
+    }
 
     std::printf("start-up to first frame with \"Halvik Workstation\" (ms), 5 runs:");
     for (double s : starts) std::printf(" %.0f", s);
-    std::printf("\nkey press to echo in the window (ms), 60 keys: p50 %.1f  p95 %.1f  max %.1f\n",
-                percentile(latencies, 0.5), percentile(latencies, 0.95), percentile(latencies, 1.0));
-    // Each key's stages: the first of each stage after the one before it.
-    auto trace = read_trace(trace_path);
-    std::vector<std::vector<double>> gaps(stage_count + 1);
-    for (size_t k = 0; k < sent_us.size(); ++k) {
-        int64_t previous = sent_us[k];
-        bool whole = true;
-        std::vector<double> key_gaps;
-        for (size_t stage = 0; stage < stage_count && whole; ++stage) {
-            int64_t at = first_after(trace[stage], previous);
-            if (at < 0 || at > seen_us[k]) whole = false;
-            key_gaps.push_back(static_cast<double>(at - previous) / 1000.0);
-            previous = at;
-        }
-        if (!whole) continue;
-        key_gaps.push_back(static_cast<double>(seen_us[k] - previous) / 1000.0);
-        for (size_t g = 0; g < key_gaps.size(); ++g) gaps[g].push_back(key_gaps[g]);
-    }
+    std::printf("\nkey press to echo in the window's pixels, outside probe (ms), %d keys: p50 %.1f  p90 %.1f  "
+                "p95 %.1f  max %.1f  (load %.2f before, %.2f after; goals p95 <= 17, max <= 25, p50 < 10)\n",
+                key_count, percentile(latencies, 0.5), percentile(latencies, 0.9), percentile(latencies, 0.95),
+                percentile(latencies, 1.0), load_before_keys, load_after_keys);
+    if (wrong) std::printf("  %d keys did not show as typed\n", wrong);
+
+    // Each key's stages, tied together by the trace's numbers: the echo's wanted-frame
+    // count, the first composition that saw it, the frame it published, the first render
+    // and swap of that frame or a newer one.
     static constexpr const char* gap_names[] = {
-        "XTest press to key_down", "key_down to the line input taking it", "taken to echoed in the page",
-        "echoed to a composed frame", "composed to the swapped frame", "swapped to seen in the pixels"};
-    static_assert(sizeof(gap_names) / sizeof(gap_names[0]) == stage_count + 1);
+        "XTest press to key_down (window thread)", "key_down to the line input taking it",
+        "taken to echoed in the page", "echoed to a composition starting", "composition to the published frame",
+        "published to the window's render starting", "render start to the swapped frame",
+        "swapped to seen in the pixels"};
+    constexpr size_t gap_count = sizeof(gap_names) / sizeof(gap_names[0]);
+    auto trace = read_trace(trace_path);
+    std::vector<std::vector<double>> gaps(gap_count);
+    std::vector<std::pair<size_t, std::vector<double>>> slow;
+    std::vector<size_t> untraced;
+    for (size_t k = 0; k < sent_us.size(); ++k) {
+        std::vector<int64_t> at;
+        const TraceLine* down = first_after(trace[key_down], sent_us[k]);
+        const TraceLine* taken = down ? first_after(trace[key_taken], down->at) : nullptr;
+        const TraceLine* echoed = taken ? first_after(trace[key_echoed], taken->at) : nullptr;
+        // The echo counts in the page before its trace line is written, and a composition
+        // may begin in between: compositions and frames are looked for from the moment
+        // the key was taken.
+        const TraceLine* composing = echoed ? first_after(trace[composition_started], taken->at, echoed->value) : nullptr;
+        const TraceLine* composed = composing ? first_after(trace[frame_composed], composing->at) : nullptr;
+        const TraceLine* render = composed ? first_after(trace[render_started], composed->at, composed->value) : nullptr;
+        const TraceLine* drawn = render ? first_after(trace[frame_drawn], render->at, composed->value) : nullptr;
+        // A composition that began just before the echo counted in the page, and took its
+        // snapshot just after, showed it already: when the frame found by the count was
+        // drawn only after the glyph was seen, the key's frame is the first published
+        // after the key was taken, and its composition the last that began before it.
+        if (echoed && drawn && drawn->at > seen_us[k] + 1000) {
+            composed = first_after(trace[frame_composed], taken->at);
+            composing = nullptr;
+            for (const TraceLine& l : trace[composition_started]) {
+                if (composed && l.at <= composed->at) composing = &l;
+            }
+            render = composing ? first_after(trace[render_started], composed->at, composed->value) : nullptr;
+            drawn = render ? first_after(trace[frame_drawn], render->at, composed->value) : nullptr;
+        }
+        if (!drawn) {
+            untraced.push_back(k);
+            continue;
+        }
+        // The swap's trace line is written once the swap returns, which may be after the
+        // display server already shows the pixels: the swap then ends when they were seen.
+        const int64_t times[] = {sent_us[k], down->at, taken->at, std::min(echoed->at, composing->at), composing->at,
+                                 composed->at, render->at, std::min(drawn->at, seen_us[k]), seen_us[k]};
+        std::vector<double> key_gaps;
+        for (size_t g = 0; g < gap_count; ++g) key_gaps.push_back(static_cast<double>(times[g + 1] - times[g]) / 1000.0);
+        for (size_t g = 0; g < gap_count; ++g) gaps[g].push_back(key_gaps[g]);
+        if (latencies[k] > 17.0) slow.push_back({k, key_gaps});
+    }
     std::printf("where a key's time goes (ms, %zu of %zu keys traced whole):\n", gaps[0].size(), sent_us.size());
-    for (size_t g = 0; g <= stage_count; ++g) {
-        std::printf("  %-40s p50 %6.2f  p95 %6.2f\n", gap_names[g], percentile(gaps[g], 0.5),
-                    percentile(gaps[g], 0.95));
+    for (size_t g = 0; g < gap_count; ++g) {
+        std::printf("  %-44s p50 %6.2f  p95 %6.2f  max %6.2f\n", gap_names[g], percentile(gaps[g], 0.5),
+                    percentile(gaps[g], 0.95), percentile(gaps[g], 1.0));
+    }
+    if (!untraced.empty()) {
+        std::printf("keys whose stages the trace does not tie together:");
+        for (size_t k : untraced) std::printf(" %zu (%.1f ms)", k, latencies[k]);
+        std::printf("\n");
+    }
+    std::printf("keys over 17 ms (%zu), each stage in ms in the order above:\n", slow.size());
+    for (const auto& [k, key_gaps] : slow) {
+        std::printf("  key %3zu  %5.1f:", k, latencies[k]);
+        for (double g : key_gaps) std::printf(" %6.2f", g);
+        std::printf("\n");
     }
     std::remove(trace_path);
-    std::printf("processor use while the boot prompt waits 10 s: %.2f %% of one core\n", cpu_percent);
-    std::printf("peak resident memory: %ld KB\n", peak);
+    std::printf("processor use while the boot prompt waits 10 s: %.2f %% of one core (goal <= 1.5)\n", cpu_percent);
+    std::printf("private dirty memory at the idle prompt (Private_Dirty): %ld KB (goal <= 20480); largest parts:",
+                private_dirty);
+    for (size_t i = 0; i < dirty_by_mapping.size() && i < 6; ++i) {
+        std::printf(" %s %ld KB%s", dirty_by_mapping[i].second.c_str(), dirty_by_mapping[i].first,
+                    i + 1 < std::min<size_t>(6, dirty_by_mapping.size()) ? "," : "");
+    }
+    std::printf("\npeak resident memory: %ld KB\n", peak);
     return 0;
 }

@@ -54,7 +54,7 @@ bool dispatch_one_button_trap() {
     for (int d = 1; d < device_table_size && controller < 256; ++d) {
         if (!device_table.devices[d].in_use || device_table.devices[d].kind != 1) continue;
         for (int b = 0; b < 256; ++b) {
-            ButtonTrap& t = traps.button_traps[controller * 256 + b];
+            ButtonTrap& t = button_traps[controller * 256 + b];
             if (t.handler.load() == 0 || t.state.load() != 1 || t.pending.load() == 0 ||
                 traps.button_dispatch_busy.load() != 0) {
                 continue;

@@ -13,8 +13,9 @@ namespace {
 std::mutex trace_mutex;
 std::FILE* trace_file = nullptr;
 
-constexpr std::array<const char*, 5> stage_names = {
-    "key_down", "key_taken", "key_echoed", "frame_composed", "frame_drawn",
+constexpr std::array<const char*, 8> stage_names = {
+    "key_down", "key_taken", "key_echoed", "composition_started", "frame_composed", "redraw_asked",
+    "render_started", "frame_drawn",
 };
 static_assert(stage_names.size() == static_cast<size_t>(TraceStage::frame_drawn) + 1);
 
@@ -39,11 +40,12 @@ void trace_stop() {
     trace_file = nullptr;
 }
 
-void trace_write(TraceStage stage) {
+void trace_write(TraceStage stage, int64_t value) {
     const int64_t now = platform_monotonic_us();
     std::lock_guard<std::mutex> guard(trace_mutex);
     if (!trace_file) return;
     // Each line reaches the file at once: the reader looks while the program runs.
-    std::fprintf(trace_file, "%s %lld\n", trace_stage_name(stage), static_cast<long long>(now));
+    std::fprintf(trace_file, "%s %lld %lld\n", trace_stage_name(stage), static_cast<long long>(now),
+                 static_cast<long long>(value));
     std::fflush(trace_file);
 }

@@ -3,6 +3,8 @@
 #include <iterator>
 
 TrapTables traps;
+// constinit: a constructor here would write the whole table at start-up.
+constinit ButtonTrap button_traps[button_trap_count];
 
 namespace {
 
@@ -44,7 +46,7 @@ void clear_common(Trap& t) {
 }  // namespace
 
 void traps_reset() {
-    for (ButtonTrap& t : traps.button_traps) clear_common(t);
+    for (ButtonTrap& t : button_traps) clear_common(t);
     {
         std::lock_guard<std::mutex> guard(traps.soft_key_lock);
         for (KeyTrap& t : traps.key_traps) {

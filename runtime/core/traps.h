@@ -47,8 +47,13 @@ constexpr int button_trap_count = 65536;  // 256 buttons for each of 256 control
 constexpr int key_trap_count = 32;        // entries 1..31 used
 constexpr int timer_trap_capacity = 1;
 
+// The button traps stand alone: made only of atomics and numbers that start at zero, the
+// table is zero-filled by the loader, while a table inside TrapTables (whose soft-key texts
+// need a constructor) would be written over at start-up, 1.5 MB of the process's own
+// memory that nothing uses without a game controller.
+extern ButtonTrap button_traps[button_trap_count];
+
 struct TrapTables {
-    ButtonTrap button_traps[button_trap_count];
     KeyTrap key_traps[key_trap_count];
     TimerTrap timer_traps[timer_trap_capacity];
     int32_t timer_trap_count = timer_trap_capacity;

@@ -382,7 +382,7 @@ void compose_software_frame() {
         d.frame_refresh_requested.store(0);
         d.previous_frame_valid.store(1);
         publish_frame(slot);
-        trace_event(TraceStage::frame_composed);
+        trace_event(TraceStage::frame_composed, frame_ring.frames[slot].frame_number.load(std::memory_order_relaxed));
         // The window draws the new frame now instead of at its next redraw timer.
         platform_window_redraw_soon();
     } else {

@@ -59,6 +59,7 @@ void renderer_reset() {
     r.exposed = 0;
     r.drawn_at_last_tick = 0;
     r.quiet_ticks = 0;
+    r.window_depth = 0;
     r.partial_renders = 0;
     r.whole_picture_shown = false;
     r.whole_placement = Placement{};
@@ -293,6 +294,11 @@ void draw_triangle(const HGC& c, bool depth) {
     int32_t th = src->texture_kind ? src->texture_height : src->height;
     const Placement& p = renderer_state.placement;
     if (depth) {
+        // The window's depth buffer is cleared only once something is tested against it.
+        if (destination == 0) {
+            if (renderer_state.window_depth == 0) glClear(GL_DEPTH_BUFFER_BIT);
+            renderer_state.window_depth = 2;
+        }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
     }
@@ -334,6 +340,7 @@ void execute_command(const HGC& c, bool, void*) {
         if (select_destination(c.destination < 0 ? 0 : c.destination)) {
             flush_quads();
             glClear(GL_DEPTH_BUFFER_BIT);
+            if (c.destination <= 0) renderer_state.window_depth = 1;
         }
         break;
     default:
@@ -586,6 +593,7 @@ void render_window() {
         r.rendering = 0;
         return;
     }
+    trace_event(TraceStage::render_started, choice.frame_number);
     const SoftwareFrame& frame = frame_ring.frames[choice.slot];
     const int32_t fw = frame.width;
     const int32_t fh = frame.height;
@@ -618,7 +626,11 @@ void render_window() {
     for (int32_t pass = 0; pass <= 5; ++pass) {
         if (pass == 0) {
             select_destination(0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            // A partial render draws no depth-tested triangle; the whole buffer is cleared
+            // by the next whole render.
+            const bool clear_depth = r.window_depth == 2 && !partial;
+            glClear(GL_COLOR_BUFFER_BIT | (clear_depth ? GL_DEPTH_BUFFER_BIT : 0));
+            if (clear_depth) r.window_depth = 1;
         }
         if (pass == software && fw > 0 && fh > 0) draw_software_layer(choice, pass);
         if (pass == hardware) {
@@ -650,7 +662,7 @@ void render_window() {
             r.whole_picture_shown = true;
             r.whole_placement = r.placement;
         }
-        trace_event(TraceStage::frame_drawn);
+        trace_event(TraceStage::frame_drawn, choice.frame_number);
     }
     r.rendering = 0;
 }
@@ -677,12 +689,12 @@ void redraw_timer(int) {
         window_arm_timer(quiet_timer_period_ms, redraw_timer, 0);
         return;
     }
-    // The rate the program set (display_state.display_rate, 1 to 200).
+    // The rate the program set (display_state.display_rate, 1 to 200). The tick never
+    // sleeps on the window thread: a key or a new frame that arrives meanwhile is taken
+    // at once.
     double rate = display_state.display_rate.load();
     if (!(rate >= 1.0)) rate = 1.0;
     int period = static_cast<int>(1000.0 / rate);
-    platform_sleep_ms(4);
-    period -= 4;
     if (period <= 0) period = 1;
     window_arm_timer(period, redraw_timer, 0);
 }
@@ -698,6 +710,7 @@ void window_reshaped(int width, int height) {
     r.window_height = height > 0 ? height : 1;
     r.resize_in_flight = 0;
     r.reshaped = 1;
+    r.window_depth = 0;
     gl_cache.drawing_mode = 0;
 }
 

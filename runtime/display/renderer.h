@@ -14,6 +14,11 @@ struct RendererState {
     bool first_render_done = false;
     int64_t last_rendered_frame_number = 0;
     int64_t drawn_renders = 0;  // renders that drew the window (tests and figures)
+    // The window's depth buffer: 0 never cleared since the window got its size, 1 cleared
+    // and not drawn into since, 2 drawn into by a depth-tested triangle. Only a buffer in
+    // use is cleared with each picture: clearing it for every frame of a text screen costs
+    // a pass over a buffer the size of the window, and the memory it occupies.
+    int32_t window_depth = 0;
     // The redraw timer's view of them: the count at its last tick, and how many ticks in a
     // row drew nothing.
     int64_t drawn_at_last_tick = 0;

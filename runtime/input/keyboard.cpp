@@ -696,3 +696,5 @@ void key_state_reset() {
 void wait_for_key_event(uint32_t seen, int timeout_ms) {
     platform_wait_for_change(key_state.key_events, seen, timeout_ms);
 }
+
+void wake_key_waiters() { platform_wake_waiters(key_state.key_events); }

@@ -113,6 +113,8 @@ void window_message_filter(uint32_t message, uint32_t scan_flags);
 // Sleeps until a key event counted after `seen` (key_state.key_events read before the
 // buffer was found empty), at most timeout_ms.
 void wait_for_key_event(uint32_t seen, int timeout_ms);
+// Wakes whoever waits for a key event without one: the process is about to end.
+void wake_key_waiters();
 
 // The next key of the PC keyboard buffer as a temporary string: one character, or 0 and
 // the scan code for an extended key; empty when none waits.

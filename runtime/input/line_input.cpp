@@ -97,7 +97,7 @@ void append(uint8_t key) {
     s.line.push_back(static_cast<char>(key));
     // The console shows what is typed by itself.
     if (!s.console) s.output->echo(key);
-    trace_event(TraceStage::key_echoed);
+    trace_event(TraceStage::key_echoed, display_state.frame_wanted.load(std::memory_order_relaxed));
     if (!check_line(s.line, s.count)) take_back();
 }
 
@@ -129,7 +129,11 @@ int read_console_byte(uint8_t& byte) {
     }
 }
 
-constexpr int idle_key_wait_ms = 50;
+// A graphics input cursor blinks in half-second phases, which a wait of 50 ms follows
+// closely enough; a text page's cursor blinks by itself, and the end of the process wakes
+// the wait (wake_key_waiters), so there a wait ends only once a second.
+constexpr int graphics_key_wait_ms = 50;
+constexpr int text_key_wait_ms = 1000;
 
 // Waits for a key that is exactly one character. False when the call must end first: the
 // process is to exit, or an error became pending.
@@ -162,11 +166,11 @@ bool read_key(uint8_t& key) {
             return true;
         }
         // Extended keys (arrows, function keys, Delete) are read and dropped at once. With
-        // none waiting, the next key wakes the wait at once; it still ends every 50 ms to
-        // look at the process's end and the graphics cursor's blinking (half-second
-        // phases), and no more often, so that a prompt left waiting costs next to nothing.
-        // (Standard input always gives a byte or the error of its end.)
-        if (length == 0) wait_for_key_event(seen, idle_key_wait_ms);
+        // none waiting, the next key or the end of the process wakes the wait at once; it
+        // still ends now and then to look at the graphics cursor's blinking, and no more
+        // often, so that a prompt left waiting costs next to nothing. (Standard input
+        // always gives a byte or the error of its end.)
+        if (length == 0) wait_for_key_event(seen, graphics ? graphics_key_wait_ms : text_key_wait_ms);
     }
 }
 
@@ -370,7 +374,7 @@ void line_input(int32_t count, uint8_t line_end) {
             line_input_abandon();
             return;
         }
-        trace_event(TraceStage::key_taken);
+        trace_event(TraceStage::key_taken, key);
         if (line_input_act(key)) break;
     }
     line_input_finish(line_end);

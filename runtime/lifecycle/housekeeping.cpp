@@ -4,12 +4,14 @@
 
 #include "runtime/display/compose.h"
 #include "runtime/core/display_state.h"
+#include "runtime/core/trace.h"
 #include "runtime/screen/printer.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/lists.h"
 #include "runtime/lifecycle/program_end.h"
+#include "runtime/platform/host.h"
 #include "runtime/platform/time.h"
 #include "runtime/strings/math_timing.h"
 
@@ -30,14 +32,17 @@ void store_bios_ticks() {
 
 namespace {
 
-// Compositions between the display passes come no closer together than this.
+// Compositions asked for between the display passes come no closer together than this,
+// so that a program printing without pause does not keep the composer busy; a display
+// pass's own composition does not hold the next one back, so that a key's echo never
+// waits for it.
 constexpr int64_t early_composition_gap_ms = 4;
 // About a second of passes.
 constexpr int32_t retrace_watch_passes = 64;
 
 void compose_now() {
     housekeeping.last_seen_wanted = display_state.frame_wanted.load();
-    housekeeping.last_composition_ms = elapsed_ms();
+    trace_event(TraceStage::composition_started, housekeeping.last_seen_wanted);
     compose_software_frame();
 }
 
@@ -52,8 +57,9 @@ void sleep_composing_changes(int ms) {
         if (now >= end) return;
         const uint32_t seen = d.frame_wanted.load();
         if (seen != housekeeping.last_seen_wanted && d.auto_display.load(std::memory_order_relaxed) != 0) {
-            const int64_t allowed = housekeeping.last_composition_ms + early_composition_gap_ms;
+            const int64_t allowed = housekeeping.last_early_composition_ms + early_composition_gap_ms;
             if (now >= allowed) {
+                housekeeping.last_early_composition_ms = now;
                 compose_now();
             } else {
                 platform_sleep_ms(static_cast<int>(std::min(allowed, end) - now));
@@ -89,6 +95,11 @@ void housekeeping_pass() {
     }
     if (housekeeping.passes_without_retrace_reader < retrace_watch_passes) platform_sleep_ms(1);
     if (runtime_flags.stop_requested.load(std::memory_order_relaxed)) run_exit_sequence();
+    // About two seconds after start-up the allocator still holds what start-up freed,
+    // several megabytes a program waiting at its first prompt never needs again.
+    if (housekeeping.passes_until_memory_release >= 0 && housekeeping.passes_until_memory_release-- == 0) {
+        platform_release_free_memory();
+    }
     housekeeping.phase ^= 1;
     printer_idle_check();
     if (housekeeping.phase == 1) {
@@ -98,9 +109,10 @@ void housekeeping_pass() {
     } else {
         display_state.retrace_active.store(0, std::memory_order_relaxed);
         // Keys pressed in the window change the lock states at once; this catches changes
-        // made in other windows, and every second lock-key pass (64 ms) is soon enough for
-        // those. Each look costs two round trips to the display server.
-        if (++housekeeping.lock_key_passes >= 2) {
+        // made in other windows, and every fourth lock-key pass (128 ms) is soon enough for
+        // those. Each look costs two round trips to the display server, and the sleeps and
+        // wake-ups around them are most of what an idle prompt costs.
+        if (++housekeeping.lock_key_passes >= 4) {
             housekeeping.lock_key_passes = 0;
             sync_lock_keys();
         }

@@ -14,8 +14,12 @@ struct HousekeepingState {
     int32_t passes_without_retrace_reader = 0;
     // Lock-key passes since the last look at the display server's lock keys.
     int32_t lock_key_passes = 0;
-    // The last composition: when, and the count of wanted frames it covered.
-    int64_t last_composition_ms = 0;
+    // Passes left before the memory that start-up used for a while (the GL compiling its
+    // first drawing, fonts, the first frames) goes back to the system; -1 once done.
+    int32_t passes_until_memory_release = 128;
+    // When the last composition asked for between passes began, and the count of wanted
+    // frames the last composition of any kind covered.
+    int64_t last_early_composition_ms = 0;
     uint32_t last_seen_wanted = 0;
     // A console program's pass found an error pending (the next pass reports a critical
     // one that is still there).

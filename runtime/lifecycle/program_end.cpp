@@ -18,6 +18,8 @@
     runtime_flags.exit_requested.store(1, std::memory_order_relaxed);
     // A program thread between statements reaches statement_check and parks.
     runtime_flags.check_pending.store(1, std::memory_order_relaxed);
+    // A line input waiting for a key looks at the request as soon as it wakes.
+    wake_key_waiters();
     while (runtime_flags.stopped_threads.load(std::memory_order_acquire) != 3) platform_sleep_ms(16);
     printer_flush_if_dirty();
     close_all_files();

@@ -155,8 +155,9 @@ void prepare_process(int argc, char** argv, bool window) {
     store_init();
     // The conventional string area lives in conventional memory, which starts
     // zero-filled with an empty keyboard ring; the string store places its segment and
-    // marks there.
-    std::memset(conventional_memory, 0, conventional_memory_size);
+    // marks there. Its pages go back to the system rather than being written with zeros:
+    // over a megabyte that most programs never touch stays out of the process's memory.
+    platform_zero_memory(conventional_memory, conventional_memory_size);
     conv_store16(bios_keyboard_head, 0x001E);
     conv_store16(bios_keyboard_tail, 0x001E);
     string_store_reset();

@@ -1,7 +1,8 @@
 #pragma once
-// Host services: the running executable, threads, the end of the process, the
-// process environment and the printer.
+// Host services: the running executable, threads, memory handed back, the end of the
+// process, the process environment and the printer.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,13 @@
 std::string platform_executable_path();
 // Starts a detached thread running body(); false when it could not be started.
 bool platform_start_thread(void (*body)());
+
+// Zero-fills `size` bytes of private memory, handing the whole pages inside back to the
+// system instead of writing them: they read as zeros again and belong to the process
+// only once something touches them.
+void platform_zero_memory(uint8_t* data, size_t size);
+// Hands the pages that the memory allocator holds free back to the system.
+void platform_release_free_memory();
 // Ends the process with the exit code at once: what was written is flushed, no static
 // destructor runs under the other threads, and message-box processes die with it.
 [[noreturn]] void platform_exit(int code);

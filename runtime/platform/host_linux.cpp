@@ -1,16 +1,37 @@
 // Host services on Linux: /proc for the executable, std::thread, _exit, the C library's
-// environment (environ, getenv, setenv, unsetenv).
+// environment (environ, getenv, setenv, unsetenv), madvise and malloc_trim for memory handed back.
 
 #include "runtime/platform/host.h"
 
 #include "runtime/platform/console.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+
+void platform_zero_memory(uint8_t* data, size_t size) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = start + size;
+    const uintptr_t first_whole = (start + page - 1) & ~(page - 1);
+    const uintptr_t last_whole = end & ~(page - 1);
+    // Private anonymous pages given up with MADV_DONTNEED read as zeros afterwards.
+    if (first_whole < last_whole &&
+        madvise(reinterpret_cast<void*>(first_whole), last_whole - first_whole, MADV_DONTNEED) == 0) {
+        std::memset(data, 0, first_whole - start);
+        std::memset(reinterpret_cast<void*>(last_whole), 0, end - last_whole);
+        return;
+    }
+    std::memset(data, 0, size);
+}
+
+void platform_release_free_memory() { malloc_trim(0); }
 
 std::string platform_executable_path() {
     std::string path(4096, '\0');

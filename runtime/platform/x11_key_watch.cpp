@@ -121,7 +121,9 @@ void watch_loop() {
                 release_on_focus_out();
             }
         }
-        if (side_connection_wait(watch.connection, 100)) return;
+        // Only this thread reads the connection, so nothing waits in Xlib's queue: the
+        // thread sleeps until the server or the stop request wakes it.
+        if (side_connection_wait(watch.connection, -1)) return;
     }
 }
 

@@ -18,6 +18,6 @@ bool side_connection_open(SideConnection& c);
 void side_connection_close(SideConnection& c);
 // Writes one byte to the wake pipe.
 void side_connection_wake(const SideConnection& c, char command);
-// Waits up to timeout_ms for the connection or the pipe: the byte read from the pipe,
-// or 0 when none came.
+// Waits up to timeout_ms (-1: without a limit) for the connection or the pipe: the byte
+// read from the pipe, or 0 when none came.
 char side_connection_wait(const SideConnection& c, int timeout_ms);

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -451,7 +452,15 @@ void watch_loop() {
         }
         if (watch.session.fetching && Clock::now() >= watch.session.deadline) finish_session(d, false);
         if (redraw_wanted.exchange(false)) request_redraw(d);
-        if (side_connection_wait(watch.connection, 100) == 'q') return;
+        // Only this thread reads the connection and every request to it writes to the
+        // wake pipe, so the thread sleeps until one of them wakes it, or until a drop's
+        // selection transfer runs out of time.
+        int timeout_ms = -1;
+        if (watch.session.fetching) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(watch.session.deadline - Clock::now());
+            timeout_ms = static_cast<int>(std::max<int64_t>(left.count(), 1));
+        }
+        if (side_connection_wait(watch.connection, timeout_ms) == 'q') return;
     }
 }
 

@@ -1,5 +1,5 @@
-// The key-to-pixel trace: lines of a stage name and a monotonic time, written only while
-// a trace file is open.
+// The key-to-pixel trace: lines of a stage name, a monotonic time and the number that ties
+// a key's stages together, written only while a trace file is open.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,14 @@ namespace {
 struct Line {
     std::string stage;
     long long at = 0;
+    long long value = 0;
 };
 
 std::vector<Line> read_lines(const std::string& path) {
     std::vector<Line> lines;
     std::ifstream in(path);
     Line line;
-    while (in >> line.stage >> line.at) lines.push_back(line);
+    while (in >> line.stage >> line.at >> line.value) lines.push_back(line);
     return lines;
 }
 
@@ -35,17 +37,18 @@ TEST(Trace, EveryStageIsWrittenByNameInTimeOrderOnlyWhileOn) {
 
     trace_event(TraceStage::key_down);  // no trace yet: nothing written
     ASSERT_TRUE(trace_start(path));
-    const TraceStage stages[] = {TraceStage::key_down, TraceStage::key_taken, TraceStage::key_echoed,
-                                 TraceStage::frame_composed, TraceStage::frame_drawn};
-    for (TraceStage stage : stages) trace_event(stage);
+    const char* names[] = {"key_down",       "key_taken",    "key_echoed",     "composition_started",
+                           "frame_composed", "redraw_asked", "render_started", "frame_drawn"};
+    const int stage_count = static_cast<int>(std::size(names));
+    for (int i = 0; i < stage_count; ++i) trace_event(static_cast<TraceStage>(i), 1000 + i);
     trace_stop();
     trace_event(TraceStage::frame_drawn);  // stopped: nothing written
 
     std::vector<Line> lines = read_lines(path);
-    ASSERT_EQ(lines.size(), 5u);
-    const char* names[] = {"key_down", "key_taken", "key_echoed", "frame_composed", "frame_drawn"};
+    ASSERT_EQ(lines.size(), static_cast<size_t>(stage_count));
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].stage, names[i]);
+        EXPECT_EQ(lines[i].value, 1000 + static_cast<long long>(i));
         EXPECT_GT(lines[i].at, 0);
         if (i > 0) {
             EXPECT_GE(lines[i].at, lines[i - 1].at);

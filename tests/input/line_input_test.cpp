@@ -310,7 +310,9 @@ TEST_F(LineInputStatementTest, AnExitRequestEndsTheStatementAtOnce) {
         key_down('5');
         key_up('5');
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // As the exit sequence does: the request, then the waiting statement woken.
         runtime_flags.exit_requested = 1;
+        wake_key_waiters();
     });
     auto begun = std::chrono::steady_clock::now();
     line_input(1, 1);
