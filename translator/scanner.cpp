@@ -378,9 +378,9 @@ struct Scanner {
 
 std::vector<Token> scan(const SourceFile& file, Diagnostics& diagnostics) {
     Scanner s(file, diagnostics);
-    // A token for every four bytes is more than programs have; growing the vector by
+    // A token for every two bytes is more than programs have; growing the vector by
     // doubling instead would move every token several times.
-    s.tokens.reserve(file.text.size() / 4 + 16);
+    s.tokens.reserve(file.text.size() / 2 + 16);
     s.run();
     return std::move(s.tokens);
 }
