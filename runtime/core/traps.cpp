@@ -2,7 +2,8 @@
 
 #include <iterator>
 
-TrapTables traps;
+constinit ButtonTrap button_trap_table[button_trap_count];
+constinit TrapTables traps;
 
 namespace {
 
@@ -44,7 +45,7 @@ void clear_common(Trap& t) {
 }  // namespace
 
 void traps_reset() {
-    for (ButtonTrap& t : traps.button_traps) clear_common(t);
+    for (int32_t i = 0; i < button_trap_count; ++i) clear_common(traps.button_traps[i]);
     {
         std::lock_guard<std::mutex> guard(traps.soft_key_lock);
         for (KeyTrap& t : traps.key_traps) {

@@ -47,8 +47,12 @@ constexpr int button_trap_count = 65536;  // 256 buttons for each of 256 control
 constexpr int key_trap_count = 32;        // entries 1..31 used
 constexpr int timer_trap_capacity = 1;
 
+// The button traps: all zero at start, so the table needs no start-up pass (traps.cpp
+// makes it constant-initialised, into zeroed pages the program may never touch).
+extern ButtonTrap button_trap_table[button_trap_count];
+
 struct TrapTables {
-    ButtonTrap button_traps[button_trap_count];
+    ButtonTrap* button_traps = button_trap_table;
     KeyTrap key_traps[key_trap_count];
     TimerTrap timer_traps[timer_trap_capacity];
     int32_t timer_trap_count = timer_trap_capacity;
