@@ -156,11 +156,10 @@ void prepare_process(int argc, char** argv, bool window) {
     // The conventional string area lives in conventional memory, which starts
     // zero-filled with an empty keyboard ring; the string store places its segment and
     // marks there.
-    // The process's first preparation finds it zero already (static storage): clearing
-    // it again would fault in every page of it at start-up.
-    static bool prepared_before = false;
-    if (prepared_before) std::memset(conventional_memory, 0, conventional_memory_size);
-    prepared_before = true;
+    // The process's first preparation finds it zero already: clearing it again would
+    // fault in every page of it at start-up.
+    if (startup.prepared) std::memset(conventional_memory, 0, conventional_memory_size);
+    startup.prepared = true;
     conv_store16(bios_keyboard_head, 0x001E);
     conv_store16(bios_keyboard_tail, 0x001E);
     string_store_reset();

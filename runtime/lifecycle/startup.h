@@ -13,6 +13,9 @@ struct StartupState {
     BasicString* program_directory = nullptr;  // the executable's folder, made current
     BasicString* command_string = nullptr;     // the arguments joined by single spaces
     int32_t window_resizable = 1;
+    // A preparation has run: conventional memory may hold its data (before the first
+    // one it is still the zeros of static storage).
+    bool prepared = false;
 };
 extern StartupState startup;
 
