@@ -529,12 +529,43 @@ struct Emitter {
         }
     }
 
+    // Floating +, - and * over numeric variables, constants and literals can fail only by
+    // overflow, and a value that is not finite stays so through them: such a chain is
+    // tested once, at its top, and reports the same error its steps would.
+    static bool float_chain(const Expr& e) {
+        if (e.kind != ExprKind::binary || !is_floating(e.type) ||
+            (e.op != Operator::add && e.op != Operator::subtract && e.op != Operator::multiply)) {
+            return false;
+        }
+        for (const ExprPtr& a : e.args) {
+            bool leaf = is_numeric(a->type) &&
+                        (a->kind == ExprKind::number ||
+                         (a->kind == ExprKind::name && a->symbol &&
+                          (a->symbol->kind == SymbolKind::variable || a->symbol->kind == SymbolKind::parameter ||
+                           a->symbol->kind == SymbolKind::constant)));
+            if (!leaf && !(a->type == e.type && float_chain(*a))) return false;
+        }
+        return true;
+    }
+
+    std::string float_chain_code(const Expr& e) {
+        static const char* const signs[] = {" + ", " - ", " * "};
+        int sign = e.op == Operator::add ? 0 : e.op == Operator::subtract ? 1 : 2;
+        std::string operands[2];
+        for (int i = 0; i < 2; ++i) {
+            const Expr& a = *e.args[static_cast<size_t>(i)];
+            operands[i] = a.kind == ExprKind::binary ? float_chain_code(a) : conv(a, e.type);
+        }
+        return cast(e.type, operands[0] + signs[sign] + operands[1]);
+    }
+
     std::string binary(const Expr& e) {
         const Expr& a = *e.args[0];
         const Expr& b = *e.args[1];
         if (is_relation(e.op)) return relation(e.op, a, b);
         BasicType t = e.type;
         if (t == BasicType::string) return "string_concat(" + expr(a) + ", " + expr(b) + ")";
+        if (float_chain(e)) return "float_checked(" + float_chain_code(e) + ")";
         std::string x = conv(a, t), y = conv(b, t);
         switch (e.op) {
         case Operator::add:
@@ -1602,6 +1633,109 @@ struct Emitter {
         return out;
     }
 
+    // ------------------------------------------------------------------ parameters by value
+
+    // True when a procedure's statements write nothing but its own locals, its result
+    // and its BYVAL parameters, and call only procedures in `contained`.
+    static bool writes_own_only(const Expr& t, const Symbol& p) {
+        if (t.kind != ExprKind::name || !t.symbol) return false;
+        const Symbol& s = *t.symbol;
+        if (&s == &p) return true;
+        if (s.kind == SymbolKind::variable) return s.scope == p.definition->id && !s.is_static;
+        if (s.kind == SymbolKind::parameter && s.by_value) {
+            for (const Symbol* q : p.parameters) {
+                if (q == &s) return true;
+            }
+        }
+        return false;
+    }
+
+    static bool reads_contained(const Expr* e, const std::set<const Symbol*>& contained) {
+        if (!e) return true;
+        if (e->symbol) {
+            SymbolKind k = e->symbol->kind;
+            if (k == SymbolKind::function || k == SymbolKind::library) return false;
+            if (k == SymbolKind::procedure && !contained.count(e->symbol)) return false;
+        }
+        for (const ExprPtr& a : e->args) {
+            if (!reads_contained(a.get(), contained)) return false;
+        }
+        return true;
+    }
+
+    static bool block_contained(const Block& b, const Symbol& p, const std::set<const Symbol*>& contained) {
+        for (const StmtPtr& sp : b) {
+            const Stmt& s = *sp;
+            switch (s.kind) {
+            case StmtKind::nothing:
+            case StmtKind::label:
+            case StmtKind::goto_:
+            case StmtKind::exit_for:
+            case StmtKind::exit_do:
+            case StmtKind::exit_sub:
+            case StmtKind::exit_function: break;
+            case StmtKind::assign:
+                if (!writes_own_only(*s.target, p) || !reads_contained(s.value.get(), contained)) return false;
+                break;
+            case StmtKind::call:
+                if (!reads_contained(s.target.get(), contained)) return false;
+                for (const ExprPtr& a : s.args) {
+                    if (!reads_contained(a.get(), contained)) return false;
+                }
+                break;
+            case StmtKind::if_:
+                for (const Branch& br : s.branches) {
+                    if (!reads_contained(br.condition.get(), contained) || !block_contained(br.body, p, contained)) {
+                        return false;
+                    }
+                }
+                if (!block_contained(s.else_body, p, contained)) return false;
+                break;
+            case StmtKind::for_:
+                if (!writes_own_only(*s.target, p) || !reads_contained(s.value.get(), contained) ||
+                    !reads_contained(s.limit.get(), contained) || !reads_contained(s.step.get(), contained) ||
+                    !block_contained(s.body, p, contained)) {
+                    return false;
+                }
+                break;
+            case StmtKind::while_:
+            case StmtKind::do_:
+                if (!reads_contained(s.value.get(), contained) || !block_contained(s.body, p, contained)) return false;
+                break;
+            default: return false;
+            }
+        }
+        return true;
+    }
+
+    // A SUB or FUNCTION that writes only its own locals and result, and calls only such
+    // procedures, cannot see a by-reference argument change while it runs, in a program
+    // without error or event traps (whose handlers could change it): its numeric
+    // parameters are passed by value, in registers, with no copy made for an expression.
+    void pass_unwritten_parameters_by_value() {
+        if (traps || !analysis.event_labels.empty()) return;
+        std::set<const Symbol*> contained;
+        for (const Symbol* p : analysis.procedures) {
+            if (p->definition) contained.insert(p);
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto it = contained.begin(); it != contained.end();) {
+                if (block_contained((*it)->definition->body, **it, contained)) {
+                    ++it;
+                } else {
+                    it = contained.erase(it);
+                    changed = true;
+                }
+            }
+        }
+        for (const Symbol* p : contained) {
+            for (Symbol* q : p->parameters) {
+                if (!q->array_parameter && q->type != BasicType::string && q->type != BasicType::record) q->by_value = true;
+            }
+        }
+    }
+
     // ------------------------------------------------------------------ the program
 
     // The line of the program's last statement, where running past the end is reported.
@@ -1614,6 +1748,7 @@ struct Emitter {
     }
 
     std::string run() {
+        pass_unwritten_parameters_by_value();
         std::vector<std::string> pending;
         collect_data(program.body, pending);
         for (const std::string& l : pending) restore_positions[l] = static_cast<int64_t>(data.size());
