@@ -77,3 +77,11 @@ inline bool frame_block_if(int32_t line, int32_t comparison) {
     if (check_is_pending()) statement_check(line, 0, nullptr);
     return true;
 }
+
+// A block IF on a condition that made no temporary string: as frame_block_if, with
+// nothing to release (also inside procedures, which then take no mark).
+inline bool frame_block_if_plain(int32_t line, int32_t condition) {
+    if (condition == 0 && !error_pending()) return false;
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+    return true;
+}

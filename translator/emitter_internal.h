@@ -123,6 +123,7 @@ struct Scope {
     std::string hidden_strings;       // hidden string variables to make
     std::vector<int32_t> return_points;
     bool needs_return_point = false;
+    bool uses_mark = false;           // some statement releases to the mark
     int32_t erl = 0;                  // the line number label passed last
     // Error traps: where RESUME and RESUME NEXT go for each statement's number, and the
     // handlers ON ERROR names here.
@@ -185,7 +186,12 @@ struct Emitter {
     }
 
     bool in_function() const { return scope && scope->def; }
-    const std::string& mark() const { return scope->mark; }
+    // The temporary mark the scope's statements release to; a procedure takes one only
+    // when some statement of it uses it.
+    const std::string& mark() {
+        scope->uses_mark = true;
+        return scope->mark;
+    }
 
     // ------------------------------------------------------------------ expressions
 
@@ -523,12 +529,43 @@ struct Emitter {
         }
     }
 
+    // Floating +, - and * over numeric variables, constants and literals can fail only by
+    // overflow, and a value that is not finite stays so through them: such a chain is
+    // tested once, at its top, and reports the same error its steps would.
+    static bool float_chain(const Expr& e) {
+        if (e.kind != ExprKind::binary || !is_floating(e.type) ||
+            (e.op != Operator::add && e.op != Operator::subtract && e.op != Operator::multiply)) {
+            return false;
+        }
+        for (const ExprPtr& a : e.args) {
+            bool leaf = is_numeric(a->type) &&
+                        (a->kind == ExprKind::number ||
+                         (a->kind == ExprKind::name && a->symbol &&
+                          (a->symbol->kind == SymbolKind::variable || a->symbol->kind == SymbolKind::parameter ||
+                           a->symbol->kind == SymbolKind::constant)));
+            if (!leaf && !(a->type == e.type && float_chain(*a))) return false;
+        }
+        return true;
+    }
+
+    std::string float_chain_code(const Expr& e) {
+        static const char* const signs[] = {" + ", " - ", " * "};
+        int sign = e.op == Operator::add ? 0 : e.op == Operator::subtract ? 1 : 2;
+        std::string operands[2];
+        for (int i = 0; i < 2; ++i) {
+            const Expr& a = *e.args[static_cast<size_t>(i)];
+            operands[i] = a.kind == ExprKind::binary ? float_chain_code(a) : conv(a, e.type);
+        }
+        return cast(e.type, operands[0] + signs[sign] + operands[1]);
+    }
+
     std::string binary(const Expr& e) {
         const Expr& a = *e.args[0];
         const Expr& b = *e.args[1];
         if (is_relation(e.op)) return relation(e.op, a, b);
         BasicType t = e.type;
         if (t == BasicType::string) return "string_concat(" + expr(a) + ", " + expr(b) + ")";
+        if (float_chain(e)) return "float_checked(" + float_chain_code(e) + ")";
         std::string x = conv(a, t), y = conv(b, t);
         switch (e.op) {
         case Operator::add:
@@ -537,7 +574,14 @@ struct Emitter {
             return is_integer(t) ? "subtract_checked(" + x + ", " + y + ")" : "float_checked(" + cast(t, x + " - " + y) + ")";
         case Operator::multiply:
             return is_integer(t) ? "multiply_checked(" + x + ", " + y + ")" : "float_checked(" + cast(t, x + " * " + y) + ")";
-        case Operator::divide: return "divide(" + x + ", " + y + ")";
+        case Operator::divide: {
+            // A divisor that is a constant other than 0 needs no test for zero.
+            ConstantValue c, typed;
+            if (is_floating(t) && fold_constant(b, c) && convert_constant(c, t, typed) && typed.number != 0) {
+                return "float_checked(" + cast(t, x + " / " + y) + ")";
+            }
+            return "divide(" + x + ", " + y + ")";
+        }
         case Operator::power: return "power(" + x + ", " + y + ")";
         case Operator::int_divide: return "int_divide(" + x + ", " + y + ")";
         case Operator::modulo: return "modulo(" + x + ", " + y + ")";
@@ -557,21 +601,28 @@ struct Emitter {
         return "(" + expr(e) + " != 0 ? -1 : 0)";
     }
 
-    // True when an expression may make temporary strings.
-    static bool makes_temporaries(const Expr& e) {
+    // True when an expression may make temporary strings. With `calls_release`, a SUB or
+    // a FUNCTION of a number or record counts for its arguments only: its statements
+    // release their temporaries to its own mark, so none outlives the call (in a program
+    // with error traps, an error may leave it mid-statement, so there it counts).
+    static bool makes_temporaries(const Expr& e, bool calls_release = false) {
         if (e.kind == ExprKind::builtin || (e.kind == ExprKind::binary && e.args[0]->type == BasicType::string)) {
             return true;
         }
         if (e.kind == ExprKind::field && e.type == BasicType::string) return true;
         if (e.symbol && (e.symbol->kind == SymbolKind::function || e.symbol->kind == SymbolKind::procedure ||
                          e.symbol->kind == SymbolKind::library)) {
-            return true;
+            bool releases = calls_release && e.symbol->kind == SymbolKind::procedure && e.type != BasicType::string;
+            if (!releases) return true;
         }
         for (const ExprPtr& a : e.args) {
-            if (a && makes_temporaries(*a)) return true;
+            if (a && makes_temporaries(*a, calls_release)) return true;
         }
         return false;
     }
+
+    // makes_temporaries for this program's statements.
+    bool temporaries_of(const Expr& e) const { return makes_temporaries(e, !traps); }
 
     // True when computing the value for a variable of type `to` cannot raise an error:
     // a literal, constant or variable that the type holds as it is.
@@ -650,7 +701,7 @@ struct Emitter {
         }
         std::string n = std::to_string(s.line);
         if (!temporaries) line("frame_after_plain(" + n + ");");
-        else if (in_function()) line("frame_after_statement_in(mark, " + n + ");");
+        else if (in_function()) line("frame_after_statement_in(" + mark() + ", " + n + ");");
         else line("frame_after_statement(" + n + ");");
     }
 
@@ -667,7 +718,7 @@ struct Emitter {
             return frame(s, true);
         }
         std::string n = std::to_string(s.line);
-        line(in_function() ? "frame_after_line_input_in(mark, " + n + ");" : "frame_after_line_input(" + n + ");");
+        line(in_function() ? "frame_after_line_input_in(" + mark() + ", " + n + ");" : "frame_after_line_input(" + n + ");");
     }
 
     // The test of a loop or block: a condition whose frame reports at `line`; RESUME NEXT
@@ -688,7 +739,8 @@ struct Emitter {
         }
         std::string n = std::to_string(line_number);
         if (block_if) {
-            return in_function() ? "frame_block_if_in(mark, " + n + ", " + value + ")"
+            if (!temporaries) return "frame_block_if_plain(" + n + ", " + value + ")";
+            return in_function() ? "frame_block_if_in(" + mark() + ", " + n + ", " + value + ")"
                                  : "frame_block_if(" + n + ", " + value + ")";
         }
         if (!temporaries) return "frame_test(" + n + ", " + value + " != 0)";
@@ -762,7 +814,7 @@ struct Emitter {
         switch (s.kind) {
         case StmtKind::assign: {
             assign(*s.target, *s.value);
-            bool temps = s.target->type == BasicType::string || makes_temporaries(*s.value) || makes_temporaries(*s.target);
+            bool temps = s.target->type == BasicType::string || temporaries_of(*s.value) || temporaries_of(*s.target);
             return frame(s, temps);
         }
         case StmtKind::mid_assign: {
@@ -884,7 +936,11 @@ struct Emitter {
         case StmtKind::call:
             if (s.target->symbol->kind == SymbolKind::library) line(s.target->symbol->library->emit(*this, s.args) + ";");
             else line(s.target->symbol->cpp + "(" + procedure_arguments(s.args, *s.target->symbol) + ");");
-            return frame(s, true);
+            {
+                bool temps = traps || s.target->symbol->kind == SymbolKind::library;
+                for (const ExprPtr& a : s.args) temps = temps || (a && temporaries_of(*a));
+                return frame(s, temps);
+            }
         case StmtKind::runtime: return s.form->emit(*this, s);
         case StmtKind::on_error:
             if (s.labels.empty()) line("trap_handler_off(trap_scope);");
@@ -1108,7 +1164,7 @@ struct Emitter {
     void on_statement(const Stmt& s) {
         std::string choice = hidden(BasicType::long_, "on_choice_" + std::to_string(s.id));
         line(choice + " = on_choice(" + conv(*s.value, BasicType::huge) + ");");
-        frame(s, makes_temporaries(*s.value));
+        frame(s, temporaries_of(*s.value));
         int32_t point = 0;
         if (s.kind == StmtKind::on_gosub) {
             point = next_return_point++;
@@ -1130,7 +1186,7 @@ struct Emitter {
         if (!traps) {
             for (size_t i = 0; i < s.branches.size(); ++i) {
                 const Branch& b = s.branches[i];
-                std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after, true);
+                std::string test = tested(b.line, condition(*b.condition), temporaries_of(*b.condition), after, true);
                 line(std::string(i == 0 ? "if (" : "} else if (") + test + ") {");
                 nested(b.body);
             }
@@ -1150,7 +1206,7 @@ struct Emitter {
                 ++depth;
                 ++opened;
             }
-            std::string test = tested(b.line, condition(*b.condition), makes_temporaries(*b.condition), after);
+            std::string test = tested(b.line, condition(*b.condition), temporaries_of(*b.condition), after);
             line("if (" + test + ") {");
             nested(b.body);
         }
@@ -1181,7 +1237,7 @@ struct Emitter {
         line("store(" + limit + ", " + conv(*s.limit, t) + ");");
         std::string one = is_integer(step_type) ? std::string(cpp_type(step_type)) + "(1)" : float_literal(step_type, "1");
         line("store(" + step + ", " + (s.step ? conv(*s.step, step_type) : one) + ");");
-        bool temps = makes_temporaries(*s.value) || makes_temporaries(*s.limit) || (s.step && makes_temporaries(*s.step));
+        bool temps = temporaries_of(*s.value) || temporaries_of(*s.limit) || (s.step && temporaries_of(*s.step));
         if (traps) {
             if (temps) line("release_temporaries(" + mark() + ", 0);");
             line(trap_switch(s.line, s.id));
@@ -1209,7 +1265,7 @@ struct Emitter {
         std::string id = std::to_string(s.id);
         std::string end = "while_end_" + id;
         label_line("while_test_" + id);
-        line("if (!(" + tested(s.line, condition(*s.value), makes_temporaries(*s.value), end) + ")) goto " + end + ";");
+        line("if (!(" + tested(s.line, condition(*s.value), temporaries_of(*s.value), end) + ")) goto " + end + ";");
         loops.push_back({StmtKind::while_, end});
         block(s.body);
         loops.pop_back();
@@ -1223,7 +1279,7 @@ struct Emitter {
         std::string end = "do_end_" + id;
         label_line("do_top_" + id);
         if (s.value && s.flag) {
-            std::string test = tested(s.line, condition(*s.value), makes_temporaries(*s.value), end);
+            std::string test = tested(s.line, condition(*s.value), temporaries_of(*s.value), end);
             line("if (" + std::string(s.until ? "" : "!") + "(" + test + ")) goto " + end + ";");
         } else {
             frame(s, false);
@@ -1233,7 +1289,7 @@ struct Emitter {
         loops.pop_back();
         line("// " + std::to_string(s.next_line) + ": LOOP");
         if (s.value && !s.flag) {
-            std::string test = tested(s.next_line, condition(*s.value), makes_temporaries(*s.value), end);
+            std::string test = tested(s.next_line, condition(*s.value), temporaries_of(*s.value), end);
             line("if (" + std::string(s.until ? "!" : "") + "(" + test + ")) goto do_top_" + id + ";");
         } else {
             line("frame_after_plain(" + std::to_string(s.next_line) + ");");
@@ -1506,8 +1562,8 @@ struct Emitter {
             else line("store(result, " + conv(*s.value, f.type) + ");");
             if (traps) line(trap_switch(s.line, s.id));
         } else {
-            prologue += "    uint32_t mark = temporary_mark();\n";
             block(s.body);
+            if (sc.uses_mark) prologue += "    uint32_t mark = temporary_mark();\n";
         }
         label_line("procedure_end");
         std::string code = body;
@@ -1577,6 +1633,109 @@ struct Emitter {
         return out;
     }
 
+    // ------------------------------------------------------------------ parameters by value
+
+    // True when a procedure's statements write nothing but its own locals, its result
+    // and its BYVAL parameters, and call only procedures in `contained`.
+    static bool writes_own_only(const Expr& t, const Symbol& p) {
+        if (t.kind != ExprKind::name || !t.symbol) return false;
+        const Symbol& s = *t.symbol;
+        if (&s == &p) return true;
+        if (s.kind == SymbolKind::variable) return s.scope == p.definition->id && !s.is_static;
+        if (s.kind == SymbolKind::parameter && s.by_value) {
+            for (const Symbol* q : p.parameters) {
+                if (q == &s) return true;
+            }
+        }
+        return false;
+    }
+
+    static bool reads_contained(const Expr* e, const std::set<const Symbol*>& contained) {
+        if (!e) return true;
+        if (e->symbol) {
+            SymbolKind k = e->symbol->kind;
+            if (k == SymbolKind::function || k == SymbolKind::library) return false;
+            if (k == SymbolKind::procedure && !contained.count(e->symbol)) return false;
+        }
+        for (const ExprPtr& a : e->args) {
+            if (!reads_contained(a.get(), contained)) return false;
+        }
+        return true;
+    }
+
+    static bool block_contained(const Block& b, const Symbol& p, const std::set<const Symbol*>& contained) {
+        for (const StmtPtr& sp : b) {
+            const Stmt& s = *sp;
+            switch (s.kind) {
+            case StmtKind::nothing:
+            case StmtKind::label:
+            case StmtKind::goto_:
+            case StmtKind::exit_for:
+            case StmtKind::exit_do:
+            case StmtKind::exit_sub:
+            case StmtKind::exit_function: break;
+            case StmtKind::assign:
+                if (!writes_own_only(*s.target, p) || !reads_contained(s.value.get(), contained)) return false;
+                break;
+            case StmtKind::call:
+                if (!reads_contained(s.target.get(), contained)) return false;
+                for (const ExprPtr& a : s.args) {
+                    if (!reads_contained(a.get(), contained)) return false;
+                }
+                break;
+            case StmtKind::if_:
+                for (const Branch& br : s.branches) {
+                    if (!reads_contained(br.condition.get(), contained) || !block_contained(br.body, p, contained)) {
+                        return false;
+                    }
+                }
+                if (!block_contained(s.else_body, p, contained)) return false;
+                break;
+            case StmtKind::for_:
+                if (!writes_own_only(*s.target, p) || !reads_contained(s.value.get(), contained) ||
+                    !reads_contained(s.limit.get(), contained) || !reads_contained(s.step.get(), contained) ||
+                    !block_contained(s.body, p, contained)) {
+                    return false;
+                }
+                break;
+            case StmtKind::while_:
+            case StmtKind::do_:
+                if (!reads_contained(s.value.get(), contained) || !block_contained(s.body, p, contained)) return false;
+                break;
+            default: return false;
+            }
+        }
+        return true;
+    }
+
+    // A SUB or FUNCTION that writes only its own locals and result, and calls only such
+    // procedures, cannot see a by-reference argument change while it runs, in a program
+    // without error or event traps (whose handlers could change it): its numeric
+    // parameters are passed by value, in registers, with no copy made for an expression.
+    void pass_unwritten_parameters_by_value() {
+        if (traps || !analysis.event_labels.empty()) return;
+        std::set<const Symbol*> contained;
+        for (const Symbol* p : analysis.procedures) {
+            if (p->definition) contained.insert(p);
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto it = contained.begin(); it != contained.end();) {
+                if (block_contained((*it)->definition->body, **it, contained)) {
+                    ++it;
+                } else {
+                    it = contained.erase(it);
+                    changed = true;
+                }
+            }
+        }
+        for (const Symbol* p : contained) {
+            for (Symbol* q : p->parameters) {
+                if (!q->array_parameter && q->type != BasicType::string && q->type != BasicType::record) q->by_value = true;
+            }
+        }
+    }
+
     // ------------------------------------------------------------------ the program
 
     // The line of the program's last statement, where running past the end is reported.
@@ -1589,6 +1748,7 @@ struct Emitter {
     }
 
     std::string run() {
+        pass_unwritten_parameters_by_value();
         std::vector<std::string> pending;
         collect_data(program.body, pending);
         for (const std::string& l : pending) restore_positions[l] = static_cast<int64_t>(data.size());

@@ -1,6 +1,7 @@
 // Message boxes on Linux, drawn with SDL2 by a process of their own.
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -58,9 +59,17 @@ int show_box_here(const char* text, const char* title, uint32_t flags) {
     data.numbuttons = button_count;
     data.buttons = buttons;
 
+    // The box library is loaded here, in the box process, and linked into no program:
+    // with its sound, Wayland and D-Bus libraries it would double the libraries every
+    // program loads at start-up, console programs included.
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return box_failed;
+    using ShowBox = int (*)(const SDL_MessageBoxData*, int*);
+    auto show = reinterpret_cast<ShowBox>(dlsym(library, "SDL_ShowMessageBox"));
+    if (!show) return box_failed;
     int pressed = -1;
     showing_message_box = true;
-    int result = SDL_ShowMessageBox(&data, &pressed);
+    int result = show(&data, &pressed);
     showing_message_box = false;
     if (result < 0) return box_failed;
     // A box closed by the window manager answers as its Escape button would.

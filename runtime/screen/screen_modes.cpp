@@ -7,6 +7,7 @@
 #include "runtime/core/display_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/core/process.h"
 #include "runtime/screen/colours.h"
 #include "runtime/screen/coordinates.h"
 #include "runtime/screen/font_data.h"
@@ -466,6 +467,15 @@ void screen_statement(int32_t mode, int32_t active_page, int32_t visible_page, i
         display_state.previous_frame_valid.store(0);
     }
     display_resume(held);
+    // A console program's text screen is its console: SCREEN 0 takes PRINT and INPUT
+    // back there from the page that an earlier SCREEN made the destination (before the
+    // console exists, at start-up, there is nothing to take back).
+    bool text_again = mode_change && (given & screen_given_mode) && mode == 0 &&
+                      (!(given & screen_given_active) || active_page == 0);
+    if (text_again && console_program() && t.console_image != -1 && !error_pending()) {
+        dest_set(t.console_image);
+        source_set(t.console_image);
+    }
 }
 
 void width_statement(int32_t device, int32_t columns, int32_t rows, int32_t, int32_t, int32_t given) {

@@ -83,11 +83,11 @@ int32_t string_greater_equal(const BasicString* a, const BasicString* b);
 void string_before_write(BasicString* destination);
 
 // Temporaries: a statement takes the mark before it runs and releases back to it after.
-uint32_t temporary_mark();
 int32_t release_temporaries_to(uint32_t mark, int32_t value);
 // The count of the temporary list (its address never changes), so that the release after
-// every statement costs no call when the statement made no temporary.
+// every statement, and the mark a procedure takes, cost no call.
 extern const uint32_t* const string_temporary_count;
+inline uint32_t temporary_mark() { return *string_temporary_count; }
 inline int32_t release_temporaries(uint32_t mark, int32_t value) {
     if (*string_temporary_count <= mark) return value;
     return release_temporaries_to(mark, value);

@@ -2,6 +2,7 @@
 // conventional string area, and the temporary list that every statement releases.
 #include "runtime/strings/string_store.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -222,7 +223,18 @@ void conventional_compact(uint64_t needed) {
 }
 
 void copy_chars(uint8_t* to, const uint8_t* from, int32_t length) {
-    if (length > 0 && to != from) std::memmove(to, from, static_cast<size_t>(length));
+    if (length <= 0 || to == from) return;
+    // Short texts, the usual ones, go through two registers: both words are read before
+    // either is written, so overlapping ranges copy as memmove would.
+    if (length >= 8 && length <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + length - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + length - 8, &tail, 8);
+        return;
+    }
+    std::memmove(to, from, static_cast<size_t>(length));
 }
 
 // The area a growing destination lives in, seen the same way for both kinds.
@@ -497,7 +509,7 @@ BasicString* string_assign(BasicString* d, BasicString* source) {
             return d;
         }
     }
-    settle_view();
+    if (string_store.pending_view) settle_view();
 
     if (d->is_fixed) {
         if (source->length >= d->length) {
@@ -586,7 +598,21 @@ BasicString* string_append(BasicString* d, BasicString* right) {
 namespace {
 int compare(const BasicString* a, const BasicString* b) {
     int32_t n = a->length < b->length ? a->length : b->length;
-    int c = n > 0 ? std::memcmp(a->chars, b->chars, static_cast<size_t>(n)) : 0;
+    int32_t from = 0;
+    // The first eight characters decide most comparisons: read as big-endian words they
+    // order as the bytes do, without a call.
+    if (n >= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a->chars, 8);
+        std::memcpy(&y, b->chars, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            x = __builtin_bswap64(x);
+            y = __builtin_bswap64(y);
+        }
+        if (x != y) return x < y ? -1 : 1;
+        from = 8;
+    }
+    int c = n > from ? std::memcmp(a->chars + from, b->chars + from, static_cast<size_t>(n - from)) : 0;
     if (c) return c < 0 ? -1 : 1;
     return a->length < b->length ? -1 : a->length > b->length ? 1 : 0;
 }
@@ -607,8 +633,6 @@ int32_t string_greater_equal(const BasicString* a, const BasicString* b) { retur
 void string_before_write(BasicString* destination) {
     if (destination == string_store.view_base) settle_view();
 }
-
-uint32_t temporary_mark() { return string_store.temporaries.count; }
 
 const uint32_t* const string_temporary_count = &string_store.temporaries.count;
 

@@ -70,12 +70,17 @@ TEST_F(Frame, StartUpErrorIsReportedAtTheFirstStatement) {
 }
 
 TEST_F(Frame, BlockIfWhoseComparisonFailsEntersTheBlockAndReportsAtTheIf) {
-    EXPECT_FALSE(frame_block_if(38, 0));
-    EXPECT_TRUE(frame_block_if(38, -1));
-    headless_platform.answers = {box_answer_yes};
-    raise_error(ErrorCode::illegal_function_call);
-    EXPECT_TRUE(frame_block_if(40, 0));
-    EXPECT_EQ(last_box_text(), "Line: 40 (in main module)\nIllegal function call\nContinue?");
+    // The form that releases the condition's temporaries and the one for a condition
+    // that made none.
+    for (bool (*block_if)(int32_t, int32_t) : {frame_block_if, frame_block_if_plain}) {
+        EXPECT_FALSE(block_if(38, 0));
+        EXPECT_TRUE(block_if(38, -1));
+        headless_platform.answers = {box_answer_yes};
+        raise_error(ErrorCode::illegal_function_call);
+        EXPECT_TRUE(block_if(40, 0));
+        EXPECT_EQ(last_box_text(), "Line: 40 (in main module)\nIllegal function call\nContinue?");
+        EXPECT_EQ(runtime_flags.pending_error.load(), 0);
+    }
 }
 
 TEST_F(Frame, SuspendedHoldsTheProgramUntilCleared) {

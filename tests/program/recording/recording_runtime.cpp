@@ -73,7 +73,6 @@ void statement_check(int32_t line, int32_t, const char*) {
     runtime_flags.check_pending.store(1);
 }
 int32_t release_temporaries_to(uint32_t, int32_t value) { return value; }
-uint32_t temporary_mark() { return 0; }
 void program_prologue() { record("PROLOGUE"); }
 void chain_handover_check() { record("CHAIN CHECK"); }
 void register_program(void (*body)()) { registered_body = body; }
