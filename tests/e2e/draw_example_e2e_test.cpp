@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/draw_example_pictures.h"
+#include "e2e/picture_check.h"
 #include "e2e/program_runner.h"
 #include "program/frame.h"
 #include "runtime/lifecycle/startup.h"
@@ -17,20 +18,6 @@
 #include "runtime/strings/basic_string.h"
 
 namespace {
-
-// The visible page as the window shows it: 0x00RRGGBB, row by row.
-WindowPixels visible_page_pixels() {
-    const ImageRecord& page = *visible_page_record();
-    WindowPixels out;
-    out.width = page.width;
-    out.height = page.height;
-    for (size_t i = 0; i < size_t(page.width) * page.height; ++i) {
-        uint32_t colour = page.bytes_per_pixel == 4 ? reinterpret_cast<const uint32_t*>(page.pixels)[i]
-                                                    : page.palette[page.pixels[i]];
-        out.pixels.push_back(colour & 0xFFFFFFu);
-    }
-    return out;
-}
 
 // The two pictures drawn here: mode 12, then the 32-bit page with the prompt of END.
 struct References {
@@ -59,26 +46,6 @@ References draw_references() {
     return r;
 }
 
-int mismatches(const WindowPixels& a, const WindowPixels& b) {
-    if (a.width != b.width || a.height != b.height) return -1;
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
-    return n;
-}
-
-// Waits until the window shows `expected`; the last grab, and whether it matched.
-bool wait_for_picture(Display* d, Window w, const WindowPixels& expected, WindowPixels& shown) {
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        if (grab_window(d, w, shown) && mismatches(shown, expected) == 0) return true;
-        pause_ms(50);
-    }
-    return false;
-}
-
-void keep(const std::string& name, const WindowPixels& pixels) {
-    write_png(std::string(VARNO_SCREENSHOT_DIR) + "/" + name, pixels);
-}
-
 class DrawExample : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,14 +66,14 @@ TEST_F(DrawExample, TheWindowShowsBothPicturesAsTheirPagesHoldThem) {
     ASSERT_TRUE(program.wait_for_window("Drawing"));
     WindowPixels shown;
     bool first = wait_for_picture(d_, program.window(), expected.mode12, shown);
-    keep("draw-example-mode12.png", shown);
-    if (!first) keep("draw-example-mode12-expected.png", expected.mode12);
+    keep_screenshot("draw-example-mode12.png", shown);
+    if (!first) keep_screenshot("draw-example-mode12-expected.png", expected.mode12);
     ASSERT_TRUE(first) << mismatches(shown, expected.mode12) << " pixels differ from the mode 12 page";
 
     program.type("k");
     bool second = wait_for_picture(d_, program.window(), expected.truecolour, shown);
-    keep("draw-example-32bit.png", shown);
-    if (!second) keep("draw-example-32bit-expected.png", expected.truecolour);
+    keep_screenshot("draw-example-32bit.png", shown);
+    if (!second) keep_screenshot("draw-example-32bit-expected.png", expected.truecolour);
     ASSERT_TRUE(second) << mismatches(shown, expected.truecolour) << " pixels differ from the 32-bit page";
 
     program.type("k");
