@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "program_generator.h"
 
 extern char** environ;
@@ -96,11 +97,6 @@ double first_frame_ms(const std::vector<std::string>& args, const fs::path& trac
     return drawn < 0 ? -1 : static_cast<double>(drawn - begin) / 1000.0;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 }  // namespace
@@ -168,7 +164,7 @@ int main(int argc, char** argv) {
             std::printf("varno run to the first frame: a run drew no frame\n");
             status = 1;
         } else {
-            double v = median(through_varno), d = median(direct);
+            double v = median_of(through_varno), d = median_of(direct);
             std::printf("start to the first frame (median of 7): varno run of the cached program %.1f ms, "
                         "the executable itself %.1f ms; difference %.1f ms; goal within 100 ms\n",
                         v, d, v - d);
