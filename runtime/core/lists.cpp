@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "runtime/core/errors.h"
@@ -232,13 +233,15 @@ MemoryLock* lock_take() {
         p.free_stack->pop_back();
     } else {
         if (p.used_in_block == 10000) {
-            p.blocks->push_back(new MemoryLock[10000]);
+            // Raw room: a record is made when it is taken, so the block's pages are
+            // touched only as far as records are used.
+            p.blocks->push_back(static_cast<MemoryLock*>(::operator new(10000 * sizeof(MemoryLock))));
             p.used_in_block = 0;
             if (p.free_stack->capacity() < 1000) p.free_stack->reserve(1000);
         }
         lock = &p.blocks->back()[p.used_in_block++];
     }
-    *lock = MemoryLock{};
+    lock = new (lock) MemoryLock{};
     lock->id = ++p.last_id;
     return lock;
 }
@@ -252,7 +255,7 @@ void lock_release(MemoryLock* lock) {
 
 void lock_pool_reset() {
     LockPool& p = lock_pool;
-    for (MemoryLock* block : *p.blocks) delete[] block;
+    for (MemoryLock* block : *p.blocks) ::operator delete(block);
     p.blocks->clear();
     p.free_stack->clear();
     p.used_in_block = 10000;

@@ -1,6 +1,5 @@
 #include "runtime/display/renderer.h"
 
-#include <GL/glew.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
 
@@ -12,6 +11,7 @@
 #include "runtime/core/trace.h"
 #include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
+#include "runtime/display/gl_extensions.h"
 #include "runtime/display/fullscreen.h"
 #include "runtime/display/hardware_textures.h"
 #include "runtime/display/mouse.h"
@@ -113,19 +113,19 @@ bool select_destination(int32_t destination) {
     if (g.destination_known && g.destination == destination) return true;
     flush_quads();
     const bool objects = runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) != 0 &&
-                         glBindFramebufferEXT != nullptr;
+                         gl_extensions.bind_framebuffer != nullptr;
     if (destination == 0) {
-        if (objects) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        if (objects) gl_extensions.bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
     } else {
         HardwareImg* img = hardware_img_get(destination);
         if (!img || !objects) return false;
         if (!img->texture) upload_deferred_texture(destination);
         if (!img->framebuffer) {
-            glGenFramebuffersEXT(1, &img->framebuffer);
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, img->framebuffer);
-            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, img->texture, 0);
+            gl_extensions.gen_framebuffers(1, &img->framebuffer);
+            gl_extensions.bind_framebuffer(GL_FRAMEBUFFER_EXT, img->framebuffer);
+            gl_extensions.framebuffer_texture_2d(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, img->texture, 0);
         } else {
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, img->framebuffer);
+            gl_extensions.bind_framebuffer(GL_FRAMEBUFFER_EXT, img->framebuffer);
         }
     }
     g.destination = destination;
@@ -188,8 +188,8 @@ void set_blending(int32_t blend) {
     flush_quads();
     if (want) {
         glEnable(GL_BLEND);
-        if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) && glBlendFuncSeparateEXT) {
-            glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) && gl_extensions.blend_func_separate) {
+            gl_extensions.blend_func_separate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
         } else {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         }
@@ -281,7 +281,7 @@ void draw_triangle(const HGC& c, bool depth) {
             glBindTexture(GL_TEXTURE_2D, img->depth_texture);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, img->width, img->height, 0, GL_DEPTH_COMPONENT,
                          GL_UNSIGNED_INT, nullptr);
-            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, img->depth_texture,
+            gl_extensions.framebuffer_texture_2d(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, img->depth_texture,
                                       0);
             gl_cache.bound_texture = -1;
         }
