@@ -14,8 +14,9 @@
 extern uint32_t statement_mark;
 
 // Runs when check_pending is set: parks on exit, holds while suspended, reports a
-// pending error with the statement's line, or dispatches trapped events.
-void statement_check(int32_t line, int32_t include_line, const char* include_name);
+// pending error with the statement's line, or dispatches trapped events. Cold: the
+// frames' calls of it are laid out away from the statements they follow.
+[[gnu::cold]] void statement_check(int32_t line, int32_t include_line, const char* include_name);
 
 // Runs the handlers of due button, key and timer traps.
 void dispatch_traps();
