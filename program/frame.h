@@ -86,3 +86,11 @@ inline bool frame_block_if_plain(int32_t line, int32_t condition) {
     if (check_is_pending()) statement_check(line, 0, nullptr);
     return true;
 }
+
+// A block IF on a condition that cannot raise an error: a false one has nothing to
+// report and skips the block without a test of the flags.
+inline bool frame_block_if_cannot_fail(int32_t line, int32_t condition) {
+    if (condition == 0) return false;
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+    return true;
+}

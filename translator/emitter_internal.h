@@ -1215,10 +1215,11 @@ struct Emitter {
         if (!traps) {
             for (size_t i = 0; i < s.branches.size(); ++i) {
                 const Branch& b = s.branches[i];
-                // A test that cannot fail needs no frame: there is nothing to report at its
-                // line, and its block's statements have frames of their own.
+                // A test that cannot fail has no error to enter its block for: only the
+                // block's entry is checked.
                 std::string test = condition_cannot_fail(*b.condition)
-                                       ? condition(*b.condition) + " != 0"
+                                       ? "frame_block_if_cannot_fail(" + std::to_string(b.line) + ", " +
+                                             condition(*b.condition) + ")"
                                        : tested(b.line, condition(*b.condition), temporaries_of(*b.condition), after, true);
                 line(std::string(i == 0 ? "if (" : "} else if (") + test + ") {");
                 nested(b.body);
