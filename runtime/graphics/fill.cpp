@@ -9,6 +9,7 @@
 // recursion; the seed stack grows as a fill needs it and is kept for the run.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -22,16 +23,23 @@
 
 namespace {
 
-// The visited map ready for a fill of this image; returns the fill's stamp.
+// The visited map ready for a fill of this image; returns the fill's stamp, or 0 (with
+// the error raised) when no map can be had.
 uint8_t begin_fill(const ImageRecord& d) {
     GraphicsWorkspace& w = graphics_workspace;
     size_t needed = static_cast<size_t>(d.width) * d.height;
-    if (w.visited.size() < needed) {
-        w.visited.assign(std::max(needed, initial_visited_bytes), 0);
+    if (w.visited.size < needed) {
+        const size_t size = std::max(needed, initial_visited_bytes);
+        w.visited.bytes.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+        w.visited.size = w.visited.bytes ? size : 0;
         w.stamp = 0;
+        if (!w.visited.bytes) {
+            raise_error(ErrorCode::out_of_memory);
+            return 0;
+        }
     }
     if (++w.stamp == 0) {
-        std::fill(w.visited.begin(), w.visited.end(), uint8_t{0});
+        std::memset(w.visited.data(), 0, w.visited.size);
         w.stamp = 1;
     }
     return w.stamp;
@@ -133,6 +141,7 @@ void span_fill(ImageRecord& d, const PixelBox& box, int32_t start_x, int32_t sta
                Paint paint) {
     GraphicsWorkspace& w = graphics_workspace;
     const uint8_t stamp = begin_fill(d);
+    if (stamp == 0) return;
     uint8_t* visited = w.visited.data();
     const Pixel* pixels = reinterpret_cast<const Pixel*>(d.pixels);
     const size_t width = d.width;

@@ -7,6 +7,8 @@
 // nothing while a run-time error is pending and takes the screen lock itself.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "runtime/screen/coordinates.h"
@@ -22,6 +24,17 @@ struct FillSeed {
     int16_t dy;
 };
 
+// Bytes that start as zeros without being written: a large map comes from fresh pages,
+// which are touched only as far as fills reach.
+struct VisitedBytes {
+    struct Free {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint8_t[], Free> bytes;
+    size_t size = 0;
+    uint8_t* data() const { return bytes.get(); }
+};
+
 // What the drawing statements keep between statements: the flood fill's seed stack and
 // its visited map (allocated on first use, kept for the run, the map replaced by a
 // larger one when an image is larger), and the tile of the last tile fill.
@@ -30,7 +43,7 @@ struct GraphicsWorkspace {
     // One byte per pixel of the largest image filled so far. A pixel is visited by the
     // current fill when its byte equals `stamp`; each fill takes the next stamp, so the
     // map is cleared only when the stamps run out.
-    std::vector<uint8_t> visited;
+    VisitedBytes visited;
     uint8_t stamp = 0;
     // The tile as colours: up to tile_columns x tile_rows.
     int32_t tile_width = 0;

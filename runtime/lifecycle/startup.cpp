@@ -190,9 +190,9 @@ void prepare_process(int argc, char** argv, bool window) {
     process_state.saved_argv = argv;
     startup.command_string = new_string_from(join_command_line(argc, argv), false);
     take_time_base();
-    // Keys already held when the process starts, then the fonts and palettes.
+    // Keys already held when the process starts, then the palettes.
     if (window) seed_startup_keys();
-    load_glyphs_and_palettes();
+    load_palettes();
     // The colour table of compatibility mode 10 is constant data of the composer.
     screen_first_page();
     devices_describe_standard();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 uint8_t glyphs_8x8[glyph_8x8_bytes];
@@ -67,10 +68,23 @@ uint32_t dac_to_8bit(unsigned v) { return (v * 255 + 31) / 63; }
 
 }  // namespace
 
-void load_glyphs_and_palettes() {
-    expand_font(embedded_cp437_8x8, 256 * 8, glyphs_8x8);
-    expand_font(embedded_cp437_8x16, 256 * 16, glyphs_8x16);
+std::atomic<bool> built_in_glyphs_expanded{false};
 
+void expand_built_in_glyphs() {
+    static std::once_flag expanded;
+    std::call_once(expanded, [] {
+        expand_font(embedded_cp437_8x8, 256 * 8, glyphs_8x8);
+        expand_font(embedded_cp437_8x16, 256 * 16, glyphs_8x16);
+        built_in_glyphs_expanded.store(true, std::memory_order_release);
+    });
+}
+
+void load_glyphs_and_palettes() {
+    expand_built_in_glyphs();
+    load_palettes();
+}
+
+void load_palettes() {
     // The palette file has 256 lines "index r g b" with 6-bit components.
     const char* at = reinterpret_cast<const char*>(embedded_vga_palette_256);
     const char* const end = at + embedded_vga_palette_256_size;

@@ -1,9 +1,11 @@
 #pragma once
 // The constant character and colour data every page refers to: the code page 437
 // glyph tables (one byte per pixel, 255 for ink) and the two standard colour tables
-// (0xAARRGGBB, alpha forced to 0xFF). Built once at start-up from the data files that
-// the build embeds; read-only afterwards, so any thread may read them.
+// (0xAARRGGBB, alpha forced to 0xFF). Built once from the data files that the build
+// embeds (the palettes at start-up, the glyphs by their first reader); read-only
+// afterwards, so any thread may read them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,8 +33,14 @@ extern const BuiltInFont built_in_fonts[6];
 // The built-in font with this number, or null.
 const BuiltInFont* built_in_font(int32_t font);
 
+// The glyph tables are expanded from the embedded fonts by their first reader: most
+// console programs never draw a glyph, and the tables are 48 KB to write.
+extern std::atomic<bool> built_in_glyphs_expanded;
+void expand_built_in_glyphs();
+
 // The first of the font's `height` glyph rows of a character, 8 bytes a row.
 inline const uint8_t* built_in_glyph_rows(const BuiltInFont& font, uint8_t character) {
+    if (!built_in_glyphs_expanded.load(std::memory_order_acquire)) expand_built_in_glyphs();
     return font.tall_table ? glyphs_8x16 + character * 128 + font.first_row * 8
                            : glyphs_8x8 + character * 64 + font.first_row * 8;
 }
@@ -41,8 +49,10 @@ inline const uint8_t* built_in_glyph_rows(const BuiltInFont& font, uint8_t chara
 // and 255 are spaces, 1 to 31 and 127 the code page's graphic symbols.
 extern const uint16_t cp437_unicode[256];
 
-// Fills the four tables above from the embedded data (start-up; idempotent).
+// Fills the four tables above from the embedded data (tests; idempotent).
 void load_glyphs_and_palettes();
+// Start-up fills the palettes only (the glyph tables wait for their first reader).
+void load_palettes();
 
 // The embedded data files themselves (generated at build time).
 extern const unsigned char embedded_cp437_8x8[];

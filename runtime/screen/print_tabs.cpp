@@ -88,6 +88,7 @@ uint32_t cell_pixel(const ImageRecord& r, int32_t x, int32_t y) {
 int32_t glyph_over(const ImageRecord& r, const uint32_t* cell, int32_t size, uint32_t background) {
     uint8_t pattern[8 * 16];
     for (int32_t i = 0; i < size; ++i) pattern[i] = cell[i] != background ? 255 : 0;
+    expand_built_in_glyphs();
     for (int32_t code = 0; code < 256; ++code) {
         const uint8_t* glyph = r.font == 8    ? glyphs_8x8 + code * 64
                                : r.font == 16 ? glyphs_8x16 + code * 128

@@ -7,6 +7,7 @@
 #include "runtime/core/display_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/platform/host.h"
 #include "runtime/core/process.h"
 #include "runtime/screen/colours.h"
 #include "runtime/screen/coordinates.h"
@@ -185,7 +186,8 @@ void change_mode(int32_t mode, int32_t image_slot) {
     switch (mode) {
         case 13:
             slot = init_image_record(conventional_memory + graphics_video_memory, 320, 200, 13);
-            if (slot) std::memset(conventional_memory + graphics_video_memory, 0, 64000);
+            // Pages handed back read as zeros without being written.
+            if (slot) platform_zero_memory(conventional_memory + graphics_video_memory, 64000);
             break;
         case 12:
         case 11:

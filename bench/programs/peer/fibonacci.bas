@@ -1,7 +1,7 @@
-10 ' Fibonacci of 16 by recursive GOSUB, the arguments and results on stacks of arrays.
+10 ' Fibonacci of 18 by recursive GOSUB, the arguments and results on stacks of arrays.
 20 DEFINT A-Z
 30 DIM N(40), R(40)
-40 P = 1: N(P) = 16
+40 P = 1: N(P) = 18
 50 GOSUB 100
 60 PRINT R(1)
 70 SYSTEM

@@ -1,7 +1,7 @@
 10 ' Words built a character at a time, sorted by insertion, then cut and joined.
 20 DEFINT I-N
-30 N = 120
-40 DIM W$(120)
+30 N = 210
+40 DIM W$(210)
 50 S = 7
 60 FOR I = 1 TO N
 70 W$ = ""
