@@ -221,19 +221,28 @@ struct Emitter {
         return out;
     }
 
-    // True when computing the expression may change what another operand reads or does: it
-    // calls a DEF FN, a SUB or FUNCTION, a procedure or function of the runtime, RND or INKEY$.
-    static bool has_effects(const Expr& e) {
-        if (e.symbol && (e.symbol->kind == SymbolKind::function || e.symbol->kind == SymbolKind::procedure ||
-                         e.symbol->kind == SymbolKind::library)) {
-            return true;
+    // True when computing the expression runs the program's own code (a DEF FN, SUB or
+    // FUNCTION), which may change any variable and do anything the runtime does.
+    static bool calls_program(const Expr& e) {
+        if (e.symbol && (e.symbol->kind == SymbolKind::function || e.symbol->kind == SymbolKind::procedure)) return true;
+        for (const ExprPtr& a : e.args) {
+            if (a && calls_program(*a)) return true;
         }
+        return false;
+    }
+
+    // True when computing the expression asks the runtime for something: a built-in function
+    // or a procedure of the runtime's library. With `changing`, only those that may change
+    // the runtime's state (its own functions and procedures, RND's next number, INKEY$'s key),
+    // which no program variable holds.
+    static bool calls_runtime(const Expr& e, bool changing) {
+        if (e.symbol && e.symbol->kind == SymbolKind::library) return true;
         if (e.kind == ExprKind::builtin &&
-            (e.keyword == Keyword::rnd || e.keyword == Keyword::inkey_str || find_function_form(e.keyword))) {
+            (!changing || e.keyword == Keyword::rnd || e.keyword == Keyword::inkey_str || find_function_form(e.keyword))) {
             return true;
         }
         for (const ExprPtr& a : e.args) {
-            if (a && has_effects(*a)) return true;
+            if (a && calls_runtime(*a, changing)) return true;
         }
         return false;
     }
@@ -281,20 +290,26 @@ struct Emitter {
     // Computes the operands that must come first into hidden variables and notes what names
     // them; gives the assignments, in order (none when the order cannot matter).
     std::vector<std::string> hold_operands(const std::vector<Operand>& list) {
-        size_t moving = 0, last_moving = 0, last_effect = list.size();
-        std::vector<bool> moves(list.size());
-        for (size_t i = 0; i < list.size(); ++i) {
-            moves[i] = !stable(*list[i].expr, list);
-            if (moves[i]) ++moving, last_moving = i;
-            if (has_effects(*list[i].expr)) last_effect = i;
+        size_t moving = 0, last_moving = 0;
+        std::vector<bool> moves(list.size()), later_program(list.size() + 1), later_runtime(list.size() + 1);
+        for (size_t i = list.size(); i-- > 0;) {
+            const Expr& e = *list[i].expr;
+            moves[i] = !stable(e, list);
+            later_program[i] = later_program[i + 1] || calls_program(e);
+            later_runtime[i] = later_runtime[i + 1] || calls_runtime(e, true);
+            if (moves[i] && !moving++) last_moving = i;
         }
         std::vector<std::string> out;
-        if (moving < 2 || last_effect == list.size()) return out;
-        // Operands after the last one with effects, and the last that moves at all, are
-        // computed in the operation itself, after the held ones.
-        for (size_t i = 0; i <= last_effect && i < list.size(); ++i) {
+        if (moving < 2) return out;
+        // An operand is held when something after it may change what it reads or does: the
+        // program's own code changes anything, the runtime only what asks the runtime. The
+        // last operand that moves at all is computed in the operation itself, after the held
+        // ones.
+        for (size_t i = 0; i < list.size(); ++i) {
             if (!moves[i] || i == last_moving) continue;
             const Expr& e = *list[i].expr;
+            bool asks_runtime = calls_program(e) || calls_runtime(e, false);
+            if (!later_program[i + 1] && !(later_runtime[i + 1] && asks_runtime)) continue;
             std::string name = "held_" + std::to_string(next_temporary++);
             if (e.type == BasicType::string && (list[i].place || !string_place(e))) {
                 // A string's descriptor: the variable itself when it goes by reference, or a
@@ -888,7 +903,7 @@ struct Emitter {
         if (t.type == BasicType::string && t.kind == ExprKind::name && value.kind == ExprKind::binary &&
             value.op == Operator::add && value.args[0]->kind == ExprKind::name && value.args[0]->symbol == t.symbol &&
             !value.args[0]->parenthesized &&
-            (!has_effects(*value.args[1]) || stable(*value.args[0], values(value.args)))) {
+            (!calls_program(*value.args[1]) || stable(*value.args[0], values(value.args)))) {
             line("string_append(" + target(t) + ", " + expr(*value.args[1]) + ");");
             return;
         }
