@@ -197,8 +197,6 @@ struct Emitter {
         return scope->mark;
     }
 
-    // ------------------------------------------------------------------ expressions
-
     // ------------------------------------------------------------------ order of evaluation
 
     // BASIC computes operands and arguments left to right, C++ in an order of its own. Where
@@ -364,6 +362,8 @@ struct Emitter {
         write();
         forget_held(list);
     }
+
+    // ------------------------------------------------------------------ expressions
 
     // The C++ name of a called DEF FN, SUB or FUNCTION; noting a call of the one being
     // written.
