@@ -158,6 +158,8 @@ struct Emitter {
     int32_t option_base = 0;
     bool traps = false;
     std::set<const Symbol*> recursive;  // procedures whose C++ functions are inline
+    // Operands computed ahead of the rest of their list, and the C++ that names them there.
+    std::map<const Expr*, std::string> held;
 
     Emitter(const Program& p, const Analysis& a, const SourceFile& f, const EmitOptions& o)
         : program(p), analysis(a), file(f), options(o), traps(a.uses_error_traps) {}
@@ -195,6 +197,172 @@ struct Emitter {
         return scope->mark;
     }
 
+    // ------------------------------------------------------------------ order of evaluation
+
+    // BASIC computes operands and arguments left to right, C++ in an order of its own. Where
+    // that can show (an operand calls something that may change what another one reads), the
+    // operands before the last are computed first, in order, into hidden variables of the
+    // scope, and the operation takes them from there: (held_1 = a, f(held_1, b)).
+
+    // One operand of a list: a value, or a place a SUB or FUNCTION takes by reference.
+    struct Operand {
+        const Expr* expr;
+        bool place = false;
+    };
+
+    // The written operands of a list as values; whole arrays compute nothing and stay out.
+    static std::vector<Operand> values(const std::vector<ExprPtr>& args) {
+        std::vector<Operand> out;
+        for (const ExprPtr& a : args) {
+            if (a && !(a->symbol && a->symbol->kind == SymbolKind::array && a->args.empty())) out.push_back({a.get()});
+        }
+        return out;
+    }
+
+    // True when computing the expression runs the program's own code (a DEF FN, SUB or
+    // FUNCTION), which may change any variable and do anything the runtime does.
+    static bool calls_program(const Expr& e) {
+        if (e.symbol && (e.symbol->kind == SymbolKind::function || e.symbol->kind == SymbolKind::procedure)) return true;
+        for (const ExprPtr& a : e.args) {
+            if (a && calls_program(*a)) return true;
+        }
+        return false;
+    }
+
+    // True when computing the expression asks the runtime for something: a built-in function
+    // or a procedure of the runtime's library. With `changing`, only those that may change
+    // the runtime's state (its own functions and procedures, RND's next number, INKEY$'s key),
+    // which no program variable holds.
+    static bool calls_runtime(const Expr& e, bool changing) {
+        if (e.symbol && e.symbol->kind == SymbolKind::library) return true;
+        if (e.kind == ExprKind::builtin &&
+            (!changing || e.keyword == Keyword::rnd || e.keyword == Keyword::inkey_str || find_function_form(e.keyword))) {
+            return true;
+        }
+        for (const ExprPtr& a : e.args) {
+            if (a && calls_runtime(*a, changing)) return true;
+        }
+        return false;
+    }
+
+    static bool names_symbol(const Expr& e, const Symbol* s) {
+        if (e.symbol == s) return true;
+        for (const ExprPtr& a : e.args) {
+            if (a && names_symbol(*a, s)) return true;
+        }
+        return false;
+    }
+
+    // True when no other operand of the list can change the operand's value: literals and
+    // constants, and a local variable or BYVAL parameter of the procedure being written that
+    // no other operand names (so none takes it by reference).
+    bool stable(const Expr& e, const std::vector<Operand>& list) const {
+        if (e.kind == ExprKind::number || e.kind == ExprKind::string_literal) return true;
+        if (e.kind == ExprKind::unary || e.kind == ExprKind::binary) {
+            for (const ExprPtr& a : e.args) {
+                if (!stable(*a, list)) return false;
+            }
+            return true;
+        }
+        if (e.kind != ExprKind::name || !e.symbol) return false;
+        const Symbol& s = *e.symbol;
+        if (s.kind == SymbolKind::constant) return true;
+        bool local = scope && scope->def && s.scope == scope->def->id &&
+                     ((s.kind == SymbolKind::variable && !s.is_static && scope->procedure) ||
+                      (s.kind == SymbolKind::parameter && s.by_value));
+        if (!local) return false;
+        for (const Operand& o : list) {
+            if (o.expr != &e && names_symbol(*o.expr, &s)) return false;
+        }
+        return true;
+    }
+
+    // A string operand that names a variable's characters rather than a value of its own.
+    static bool string_place(const Expr& e) {
+        if (e.type != BasicType::string) return false;
+        if (e.kind == ExprKind::field) return true;
+        return e.symbol && (e.symbol->kind == SymbolKind::variable || e.symbol->kind == SymbolKind::parameter ||
+                            (e.symbol->kind == SymbolKind::array && e.kind == ExprKind::call));
+    }
+
+    // Computes the operands that must come first into hidden variables and notes what names
+    // them; gives the assignments, in order (none when the order cannot matter).
+    std::vector<std::string> hold_operands(const std::vector<Operand>& list) {
+        size_t moving = 0, last_moving = 0;
+        std::vector<bool> moves(list.size()), later_program(list.size() + 1), later_runtime(list.size() + 1);
+        for (size_t i = list.size(); i-- > 0;) {
+            const Expr& e = *list[i].expr;
+            moves[i] = !stable(e, list);
+            later_program[i] = later_program[i + 1] || calls_program(e);
+            later_runtime[i] = later_runtime[i + 1] || calls_runtime(e, true);
+            if (moves[i] && !moving++) last_moving = i;
+        }
+        std::vector<std::string> out;
+        if (moving < 2) return out;
+        // An operand is held when something after it may change what it reads or does: the
+        // program's own code changes anything, the runtime only what asks the runtime. The
+        // last operand that moves at all is computed in the operation itself, after the held
+        // ones.
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!moves[i] || i == last_moving) continue;
+            const Expr& e = *list[i].expr;
+            bool asks_runtime = calls_program(e) || calls_runtime(e, false);
+            if (!later_program[i + 1] && !(later_runtime[i + 1] && asks_runtime)) continue;
+            std::string name = "held_" + std::to_string(next_temporary++);
+            if (e.type == BasicType::string && (list[i].place || !string_place(e))) {
+                // A string's descriptor: the variable itself when it goes by reference, or a
+                // temporary of the operand's own.
+                scope->hidden += "BasicString* " + name + " = nullptr;\n";
+                out.push_back(name + " = " + (list[i].place ? target(e) : expr(e)));
+                held[&e] = name;
+            } else if (e.type == BasicType::string) {
+                // A string variable read before something that may assign it: a copy of its
+                // characters as they are now.
+                hidden(BasicType::string, name);
+                out.push_back("string_assign(" + name + ", " + expr(e) + ")");
+                held[&e] = name;
+            } else if (list[i].place) {
+                scope->hidden += value_type(e.type, e.record) + "* " + name + " = nullptr;\n";
+                out.push_back(name + " = &(" + target(e) + ")");
+                held[&e] = "(*" + name + ")";
+            } else {
+                scope->hidden += value_type(e.type, e.record) + " " + name + "{};\n";
+                out.push_back(name + " = " + expr(e));
+                held[&e] = name;
+            }
+        }
+        return out;
+    }
+
+    void forget_held(const std::vector<Operand>& list) {
+        for (const Operand& o : list) held.erase(o.expr);
+    }
+
+    // The C++ that `build` writes for an operation, with its operands computed left to
+    // right where that can matter.
+    template <class Build>
+    std::string in_order(const std::vector<Operand>& list, Build build) {
+        if (list.size() < 2) return build();
+        std::vector<std::string> first = hold_operands(list);
+        std::string code = build();
+        forget_held(list);
+        if (first.empty()) return code;
+        std::string out = "(";
+        for (const std::string& f : first) out += f + ", ";
+        return out + code + ")";
+    }
+
+    // A statement whose operands are computed left to right where that can matter: the held
+    // ones on lines of their own before the lines `write` makes.
+    template <class Write>
+    void statement_in_order(const std::vector<Operand>& list, Write write) {
+        if (list.size() >= 2) {
+            for (const std::string& f : hold_operands(list)) line(f + ";");
+        }
+        write();
+        forget_held(list);
+    }
+
     // ------------------------------------------------------------------ expressions
 
     // The C++ name of a called DEF FN, SUB or FUNCTION; noting a call of the one being
@@ -230,6 +398,10 @@ struct Emitter {
     }
 
     std::string expr(const Expr& e) {
+        if (!held.empty()) {
+            auto it = held.find(&e);
+            if (it != held.end()) return it->second;
+        }
         switch (e.kind) {
         case ExprKind::number: {
             const NumberLiteral& n = e.number;
@@ -283,15 +455,21 @@ struct Emitter {
     std::string call(const Expr& e) {
         const Symbol& s = *e.symbol;
         if (s.kind == SymbolKind::function) {
-            std::string out = callee(s) + "(";
-            for (size_t i = 0; i < e.args.size(); ++i) {
-                out += (i ? ", " : "") + conv(*e.args[i], s.parameters[i]->type);
-            }
-            return out + ")";
+            return in_order(values(e.args), [&] {
+                std::string out = callee(s) + "(";
+                for (size_t i = 0; i < e.args.size(); ++i) {
+                    out += (i ? ", " : "") + conv(*e.args[i], s.parameters[i]->type);
+                }
+                return out + ")";
+            });
         }
-        if (s.kind == SymbolKind::procedure) return callee(s) + "(" + procedure_arguments(e.args, s) + ")";
-        if (s.kind == SymbolKind::library) return s.library->emit(*this, e.args);
-        return "array_element<" + element_type(s) + ">(" + array_code(s) + subscripts(e) + ")";
+        if (s.kind == SymbolKind::procedure) return procedure_call(e.args, s);
+        if (s.kind == SymbolKind::library) {
+            return in_order(values(e.args), [&] { return s.library->emit(*this, e.args); });
+        }
+        return in_order(values(e.args), [&] {
+            return "array_element<" + element_type(s) + ">(" + array_code(s) + subscripts(e) + ")";
+        });
     }
 
     // A field of a record: as a value, a fixed-length string field is a view of its
@@ -323,6 +501,20 @@ struct Emitter {
             else out.push_back(c);
         }
         return out;
+    }
+
+    // A call of a SUB or FUNCTION: its arguments computed left to right where that can
+    // matter (an argument going by reference is held as the place it names).
+    std::string procedure_call(const std::vector<ExprPtr>& args, const Symbol& f) {
+        std::vector<Operand> operands;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const Expr& a = *args[i];
+            const Symbol& p = *f.parameters[i];
+            if (p.array_parameter) continue;
+            bool place = p.type == BasicType::record || (!p.by_value && is_variable_argument(a));
+            operands.push_back({&a, place});
+        }
+        return in_order(operands, [&] { return callee(f) + "(" + procedure_arguments(args, f) + ")"; });
     }
 
     // The arguments of a SUB or FUNCTION call. A variable, array element or field goes by
@@ -390,6 +582,10 @@ struct Emitter {
     }
 
     std::string builtin(const Expr& e) {
+        return in_order(values(e.args), [&] { return builtin_code(e); });
+    }
+
+    std::string builtin_code(const Expr& e) {
         auto n = e.args.size();
         auto a0 = [&] { return e.args[0]->type; };
         BasicType t = e.type;
@@ -569,6 +765,10 @@ struct Emitter {
     }
 
     std::string binary(const Expr& e) {
+        return in_order(values(e.args), [&] { return binary_code(e); });
+    }
+
+    std::string binary_code(const Expr& e) {
         const Expr& a = *e.args[0];
         const Expr& b = *e.args[1];
         if (is_relation(e.op)) return relation(e.op, a, b);
@@ -673,6 +873,10 @@ struct Emitter {
 
     // The C++ lvalue of a target (for a string, the BasicString* variable).
     std::string target(const Expr& e) {
+        if (!held.empty()) {
+            auto it = held.find(&e);
+            if (it != held.end()) return it->second;
+        }
         const Symbol* s = e.symbol;
         if (e.kind == ExprKind::field) return field(e, true);
         if (s && (s->kind == SymbolKind::function || s->kind == SymbolKind::procedure) && e.kind == ExprKind::name) {
@@ -682,17 +886,24 @@ struct Emitter {
         return s->cpp;
     }
 
+    // An assignment: the subscripts of an element stored into are computed before the value.
     void assign(const Expr& t, const Expr& value) {
+        if (t.kind != ExprKind::call) return assign_code(t, value);
+        statement_in_order({{&t, true}, {&value}}, [&] { assign_code(t, value); });
+    }
+
+    void assign_code(const Expr& t, const Expr& value) {
         // variable = SPACE$(n) fills the variable without a temporary.
         if (t.type == BasicType::string && value.kind == ExprKind::builtin && value.keyword == Keyword::space_str) {
             line("string_set_spaces(" + target(t) + ", " + arg(value, 0, BasicType::long_) + ");");
             return;
         }
         // variable = variable + more appends in place when the variable's text ends the
-        // string heap.
+        // string heap; not when computing `more` may assign the variable, which is read first.
         if (t.type == BasicType::string && t.kind == ExprKind::name && value.kind == ExprKind::binary &&
             value.op == Operator::add && value.args[0]->kind == ExprKind::name && value.args[0]->symbol == t.symbol &&
-            !value.args[0]->parenthesized) {
+            !value.args[0]->parenthesized &&
+            (!calls_program(*value.args[1]) || stable(*value.args[0], values(value.args)))) {
             line("string_append(" + target(t) + ", " + expr(*value.args[1]) + ");");
             return;
         }
@@ -963,14 +1174,17 @@ struct Emitter {
         case StmtKind::shared:
         case StmtKind::static_: return frame(s, false);
         case StmtKind::call:
-            if (s.target->symbol->kind == SymbolKind::library) line(s.target->symbol->library->emit(*this, s.args) + ";");
-            else line(callee(*s.target->symbol) + "(" + procedure_arguments(s.args, *s.target->symbol) + ");");
+            if (s.target->symbol->kind == SymbolKind::library) {
+                statement_in_order(values(s.args), [&] { line(s.target->symbol->library->emit(*this, s.args) + ";"); });
+            } else {
+                line(procedure_call(s.args, *s.target->symbol) + ";");
+            }
             {
                 bool temps = traps || s.target->symbol->kind == SymbolKind::library;
                 for (const ExprPtr& a : s.args) temps = temps || (a && temporaries_of(*a));
                 return frame(s, temps);
             }
-        case StmtKind::runtime: return s.form->emit(*this, s);
+        case StmtKind::runtime: return statement_in_order(slot_values(s), [&] { s.form->emit(*this, s); });
         case StmtKind::on_error:
             if (s.labels.empty()) line("trap_handler_off(trap_scope);");
             else line("trap_scope.handler = " + std::to_string(error_handler_number(s.labels[0].name)) + ";");
@@ -1009,6 +1223,17 @@ struct Emitter {
         }
     }
 
+    // The operands of a runtime statement that are values (numbers and strings), not
+    // places to store into or arrays.
+    static std::vector<Operand> slot_values(const Stmt& s) {
+        std::vector<char> kinds = pattern_slots(s.form->pattern, s.args.size());
+        std::vector<Operand> out;
+        for (size_t i = 0; i < s.args.size() && i < kinds.size(); ++i) {
+            if (s.args[i] && (kinds[i] == 'n' || kinds[i] == 's' || kinds[i] == 'x')) out.push_back({s.args[i].get()});
+        }
+        return out;
+    }
+
     // A colour of COLOR as the runtime's int32_t: a 32-bit colour held in a NATURAL LONG,
     // a HUGE or a floating value passes by its bits (colour_argument) instead of
     // overflowing LONG.
@@ -1018,13 +1243,15 @@ struct Emitter {
     }
 
     void optional_call(const Stmt& s, const char* fn, std::vector<const char*> bits, size_t count, bool colours = false) {
-        std::string args, given;
-        for (size_t i = 0; i < count; ++i) {
-            bool present = i < s.args.size() && s.args[i];
-            args += (present ? (colours ? colour_long(*s.args[i]) : conv(*s.args[i], BasicType::long_)) : "0") + ", ";
-            if (present) given += std::string(given.empty() ? "" : " | ") + bits[i];
-        }
-        line(std::string(fn) + "(" + args + (given.empty() ? "0" : given) + ");");
+        statement_in_order(values(s.args), [&] {
+            std::string args, given;
+            for (size_t i = 0; i < count; ++i) {
+                bool present = i < s.args.size() && s.args[i];
+                args += (present ? (colours ? colour_long(*s.args[i]) : conv(*s.args[i], BasicType::long_)) : "0") + ", ";
+                if (present) given += std::string(given.empty() ? "" : " | ") + bits[i];
+            }
+            line(std::string(fn) + "(" + args + (given.empty() ? "0" : given) + ");");
+        });
         frame(s, false);
     }
 
