@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "runtime/core/errors.h"
@@ -232,11 +233,13 @@ MemoryLock* lock_take() {
         p.free_stack->pop_back();
     } else {
         if (p.used_in_block == 10000) {
-            p.blocks->push_back(new MemoryLock[10000]);
+            // Raw storage: each record is made as it is handed out, so a block's pages are
+            // written only as far as records are used (a program takes a few dozen).
+            p.blocks->push_back(static_cast<MemoryLock*>(::operator new(sizeof(MemoryLock) * 10000)));
             p.used_in_block = 0;
             if (p.free_stack->capacity() < 1000) p.free_stack->reserve(1000);
         }
-        lock = &p.blocks->back()[p.used_in_block++];
+        lock = new (&p.blocks->back()[p.used_in_block++]) MemoryLock{};
     }
     *lock = MemoryLock{};
     lock->id = ++p.last_id;
@@ -252,7 +255,7 @@ void lock_release(MemoryLock* lock) {
 
 void lock_pool_reset() {
     LockPool& p = lock_pool;
-    for (MemoryLock* block : *p.blocks) delete[] block;
+    for (MemoryLock* block : *p.blocks) ::operator delete(block);
     p.blocks->clear();
     p.free_stack->clear();
     p.used_in_block = 10000;

@@ -28,10 +28,15 @@ struct RendererState {
     int64_t partial_renders = 0;
     bool whole_picture_shown = false;
     Placement whole_placement;
-    // The picture the software layer's texture holds (a copy of the frame last uploaded).
-    std::vector<uint32_t> software_pixels;
     int32_t shown_slot = -1;  // the slot the software layer last drew, and its frame
     int64_t shown_frame_number = 0;
+    // The frame whose picture the software layer's texture holds: its slot and number, -1
+    // when none. The ring keeps that slot the renderer's until a newer frame has been
+    // compared with it and uploaded, so no copy of the picture is kept here.
+    int32_t texture_slot = -1;
+    int64_t texture_frame_number = 0;
+    // The rows of a frame of palette indices on their way into the texture, as colours.
+    std::vector<uint32_t> upload_band;
 
     int32_t window_width = 640;
     int32_t window_height = 400;

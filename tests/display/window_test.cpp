@@ -30,7 +30,7 @@ TEST_F(WindowTest, ComposedFrameShowsPixelExact) {
     ASSERT_EQ(grabbed.width, 640);
     ASSERT_EQ(grabbed.height, 400);
     int bad = 0;
-    for (size_t i = 0; i < grabbed.pixels.size(); ++i) bad += grabbed.pixels[i] != (frame.pixels[i] & 0xFFFFFF);
+    for (size_t i = 0; i < grabbed.pixels.size(); ++i) bad += grabbed.pixels[i] != (frame_colour(frame, i) & 0xFFFFFF);
     if (bad) write_png("/tmp/varnoos-display-window-test.png", grabbed);
     EXPECT_EQ(bad, 0);
     EXPECT_EQ(decode_text_screen(grabbed).row_trimmed(0).substr(1, 10), "!\"#$%&'()*");
