@@ -63,6 +63,8 @@ void renderer_reset() {
     r.drawn_at_last_tick = 0;
     r.quiet_ticks = 0;
     r.window_depth = 0;
+    r.depth_framebuffer = r.depth_framebuffer_colour = r.depth_framebuffer_depth = 0;
+    r.depth_framebuffer_width = r.depth_framebuffer_height = 0;
     r.partial_renders = 0;
     r.whole_picture_shown = false;
     r.whole_placement = Placement{};
@@ -111,6 +113,72 @@ void set_layer_order(int32_t first, int32_t second, int32_t third, int32_t fourt
 
 namespace {
 
+void delete_depth_framebuffer() {
+    RendererState& r = renderer_state;
+    if (r.depth_framebuffer) glDeleteFramebuffersEXT(1, &r.depth_framebuffer);
+    const GLuint buffers[2] = {r.depth_framebuffer_colour, r.depth_framebuffer_depth};
+    if (buffers[0] || buffers[1]) glDeleteRenderbuffersEXT(2, buffers);
+    r.depth_framebuffer = r.depth_framebuffer_colour = r.depth_framebuffer_depth = 0;
+    r.depth_framebuffer_width = r.depth_framebuffer_height = 0;
+}
+
+// The window's framebuffer with a depth buffer, made (or made again at the window's
+// size) with what the window's back buffer holds so far, and its depth cleared. False
+// when the GL has no framebuffer objects or blits: the triangles then go untested.
+bool window_depth_buffer_ready() {
+    RendererState& r = renderer_state;
+    const int32_t w = r.window_width;
+    const int32_t h = r.window_height;
+    if (r.depth_framebuffer && r.depth_framebuffer_width == w && r.depth_framebuffer_height == h) return true;
+    if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) == 0 || !glBlitFramebufferEXT ||
+        !glGenRenderbuffersEXT) {
+        return false;
+    }
+    flush_quads();
+    delete_depth_framebuffer();
+    gl_cache.destination_known = false;
+    GLuint buffers[2] = {0, 0};
+    glGenRenderbuffersEXT(2, buffers);
+    r.depth_framebuffer_colour = buffers[0];
+    r.depth_framebuffer_depth = buffers[1];
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, buffers[0]);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, buffers[1]);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    glGenFramebuffersEXT(1, &r.depth_framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, buffers[0]);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, buffers[1]);
+    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        delete_depth_framebuffer();
+        return false;
+    }
+    r.depth_framebuffer_width = w;
+    r.depth_framebuffer_height = h;
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+    glBlitFramebufferEXT(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    r.window_depth = 1;
+    return true;
+}
+
+// The picture drawn into the window's framebuffer with a depth buffer goes to the
+// window's back buffer (within the scissor of a partial render).
+void show_depth_framebuffer() {
+    const RendererState& r = renderer_state;
+    if (!r.depth_framebuffer) return;
+    flush_quads();
+    const int32_t w = r.depth_framebuffer_width;
+    const int32_t h = r.depth_framebuffer_height;
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    glBlitFramebufferEXT(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_cache.destination_known = false;
+}
+
 bool select_destination(int32_t destination) {
     GlCache& g = gl_cache;
     if (g.destination_known && g.destination == destination) return true;
@@ -118,7 +186,9 @@ bool select_destination(int32_t destination) {
     const bool objects = runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) != 0 &&
                          glBindFramebufferEXT != nullptr;
     if (destination == 0) {
-        if (objects) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        // A window framebuffer with a depth buffer follows the window's size.
+        if (objects && renderer_state.depth_framebuffer) window_depth_buffer_ready();
+        if (objects) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, renderer_state.depth_framebuffer);
     } else {
         HardwareImg* img = hardware_img_get(destination);
         if (!img || !objects) return false;
@@ -275,6 +345,7 @@ namespace {
 // destination's depth buffer.
 void draw_triangle(const HGC& c, bool depth) {
     int32_t destination = c.destination < 0 ? 0 : c.destination;
+    if (depth && destination == 0 && !window_depth_buffer_ready()) depth = false;
     if (!select_destination(destination)) return;
     setup_2d();
     if (depth && destination > 0) {
@@ -340,6 +411,7 @@ void execute_command(const HGC& c, bool, void*) {
         draw_triangle(c, true);
         break;
     case hgc_clear_depth:
+        if (c.destination <= 0 && !window_depth_buffer_ready()) break;
         if (select_destination(c.destination < 0 ? 0 : c.destination)) {
             flush_quads();
             glClear(GL_DEPTH_BUFFER_BIT);
@@ -707,6 +779,7 @@ void render_window() {
             flush_quads();
         }
     }
+    show_depth_framebuffer();
     // Frames that were never shown still had their hardware commands run above.
     r.shown_slot = choice.slot;
     r.shown_frame_number = choice.frame_number;

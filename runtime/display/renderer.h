@@ -19,6 +19,15 @@ struct RendererState {
     // use is cleared with each picture: clearing it for every frame of a text screen costs
     // a pass over a buffer the size of the window, and the memory it occupies.
     int32_t window_depth = 0;
+    // The window is made without a depth buffer: one the size of the window is memory
+    // that hardly any program uses. Once a depth-tested triangle is drawn onto it, the
+    // window's picture is drawn into a framebuffer of the renderer's own that has one
+    // (these objects, 0 until then), and copied to the window before it is shown.
+    uint32_t depth_framebuffer = 0;
+    uint32_t depth_framebuffer_colour = 0;
+    uint32_t depth_framebuffer_depth = 0;
+    int32_t depth_framebuffer_width = 0;
+    int32_t depth_framebuffer_height = 0;
     // The redraw timer's view of them: the count at its last tick, and how many ticks in a
     // row drew nothing.
     int64_t drawn_at_last_tick = 0;
