@@ -14,8 +14,9 @@
 extern uint32_t statement_mark;
 
 // Runs when check_pending is set: parks on exit, holds while suspended, reports a
-// pending error with the statement's line, or dispatches trapped events.
-void statement_check(int32_t line, int32_t include_line, const char* include_name);
+// pending error with the statement's line, or dispatches trapped events. Cold: the
+// frames' calls of it are laid out away from the statements they follow.
+[[gnu::cold]] void statement_check(int32_t line, int32_t include_line, const char* include_name);
 
 // Runs the handlers of due button, key and timer traps.
 void dispatch_traps();
@@ -82,6 +83,14 @@ inline bool frame_block_if(int32_t line, int32_t comparison) {
 // nothing to release (also inside procedures, which then take no mark).
 inline bool frame_block_if_plain(int32_t line, int32_t condition) {
     if (condition == 0 && !error_pending()) return false;
+    if (check_is_pending()) statement_check(line, 0, nullptr);
+    return true;
+}
+
+// A block IF on a condition that cannot raise an error: a false one has nothing to
+// report and skips the block without a test of the flags.
+inline bool frame_block_if_cannot_fail(int32_t line, int32_t condition) {
+    if (condition == 0) return false;
     if (check_is_pending()) statement_check(line, 0, nullptr);
     return true;
 }

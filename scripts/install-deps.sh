@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # building
   g++ cmake make pkg-config util-linux
-  freeglut3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev
+  freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev
   libx11-dev libxi-dev libxtst-dev libxfixes-dev libsdl2-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev
   # running: software GL, the X core fonts the message boxes are drawn with, and fonts

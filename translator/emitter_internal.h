@@ -124,6 +124,7 @@ struct Scope {
     std::vector<int32_t> return_points;
     bool needs_return_point = false;
     bool uses_mark = false;           // some statement releases to the mark
+    bool calls_itself = false;        // a SUB or FUNCTION with a call of its own
     int32_t erl = 0;                  // the line number label passed last
     // Error traps: where RESUME and RESUME NEXT go for each statement's number, and the
     // handlers ON ERROR names here.
@@ -156,6 +157,7 @@ struct Emitter {
     std::map<std::string, int64_t> restore_positions;
     int32_t option_base = 0;
     bool traps = false;
+    std::set<const Symbol*> recursive;  // procedures whose C++ functions are inline
 
     Emitter(const Program& p, const Analysis& a, const SourceFile& f, const EmitOptions& o)
         : program(p), analysis(a), file(f), options(o), traps(a.uses_error_traps) {}
@@ -195,11 +197,18 @@ struct Emitter {
 
     // ------------------------------------------------------------------ expressions
 
+    // The C++ name of a called DEF FN, SUB or FUNCTION; noting a call of the one being
+    // written.
+    const std::string& callee(const Symbol& s) {
+        if (scope && scope->symbol == &s) scope->calls_itself = true;
+        return s.cpp;
+    }
+
     std::string symbol_code(const Symbol& s) {
         switch (s.kind) {
         case SymbolKind::constant: return constant_code(s.value, s.type);
         case SymbolKind::function:
-        case SymbolKind::procedure: return s.cpp + "()";
+        case SymbolKind::procedure: return callee(s) + "()";
         case SymbolKind::library: return s.library->emit(*this, {});
         default: return s.cpp;
         }
@@ -274,13 +283,13 @@ struct Emitter {
     std::string call(const Expr& e) {
         const Symbol& s = *e.symbol;
         if (s.kind == SymbolKind::function) {
-            std::string out = s.cpp + "(";
+            std::string out = callee(s) + "(";
             for (size_t i = 0; i < e.args.size(); ++i) {
                 out += (i ? ", " : "") + conv(*e.args[i], s.parameters[i]->type);
             }
             return out + ")";
         }
-        if (s.kind == SymbolKind::procedure) return s.cpp + "(" + procedure_arguments(e.args, s) + ")";
+        if (s.kind == SymbolKind::procedure) return callee(s) + "(" + procedure_arguments(e.args, s) + ")";
         if (s.kind == SymbolKind::library) return s.library->emit(*this, e.args);
         return "array_element<" + element_type(s) + ">(" + array_code(s) + subscripts(e) + ")";
     }
@@ -640,6 +649,26 @@ struct Emitter {
                (is_integer(e.type) && is_floating(to)) || (is_floating(e.type) && is_floating(to) && to > e.type);
     }
 
+    // True when a condition cannot raise an error: a number that cannot_fail, a comparison
+    // of two of them, or AND, OR or NOT of such conditions.
+    static bool condition_cannot_fail(const Expr& e) {
+        if (!is_numeric(e.type)) return false;
+        if (e.kind == ExprKind::unary) {
+            return e.op == Operator::not_ && is_integer(e.type) && e.args[0]->type == e.type &&
+                   condition_cannot_fail(*e.args[0]);
+        }
+        if (e.kind != ExprKind::binary) return cannot_fail(e, e.type);
+        const Expr& a = *e.args[0];
+        const Expr& b = *e.args[1];
+        if (is_relation(e.op)) {
+            BasicType t = comparison_type(a.type, b.type);
+            return is_numeric(a.type) && is_numeric(b.type) && cannot_fail(a, t == BasicType::none ? a.type : t) &&
+                   cannot_fail(b, t == BasicType::none ? b.type : t);
+        }
+        return (e.op == Operator::and_ || e.op == Operator::or_) && is_integer(e.type) && a.type == e.type &&
+               b.type == e.type && condition_cannot_fail(a) && condition_cannot_fail(b);
+    }
+
     // ------------------------------------------------------------------ targets
 
     // The C++ lvalue of a target (for a string, the BasicString* variable).
@@ -935,7 +964,7 @@ struct Emitter {
         case StmtKind::static_: return frame(s, false);
         case StmtKind::call:
             if (s.target->symbol->kind == SymbolKind::library) line(s.target->symbol->library->emit(*this, s.args) + ";");
-            else line(s.target->symbol->cpp + "(" + procedure_arguments(s.args, *s.target->symbol) + ");");
+            else line(callee(*s.target->symbol) + "(" + procedure_arguments(s.args, *s.target->symbol) + ");");
             {
                 bool temps = traps || s.target->symbol->kind == SymbolKind::library;
                 for (const ExprPtr& a : s.args) temps = temps || (a && temporaries_of(*a));
@@ -1186,7 +1215,12 @@ struct Emitter {
         if (!traps) {
             for (size_t i = 0; i < s.branches.size(); ++i) {
                 const Branch& b = s.branches[i];
-                std::string test = tested(b.line, condition(*b.condition), temporaries_of(*b.condition), after, true);
+                // A test that cannot fail has no error to enter its block for: only the
+                // block's entry is checked.
+                std::string test = condition_cannot_fail(*b.condition)
+                                       ? "frame_block_if_cannot_fail(" + std::to_string(b.line) + ", " +
+                                             condition(*b.condition) + ")"
+                                       : tested(b.line, condition(*b.condition), temporaries_of(*b.condition), after, true);
                 line(std::string(i == 0 ? "if (" : "} else if (") + test + ") {");
                 nested(b.body);
             }
@@ -1522,6 +1556,9 @@ struct Emitter {
         return value_type(f.type, f.record);
     }
 
+    // The signature, inline for a procedure that calls itself (known once it is written).
+    std::string declaration(const Symbol& f) { return (recursive.count(&f) ? "inline " : "") + signature(f); }
+
     std::string signature(const Symbol& f) {
         std::string params;
         std::string unused_prologue, unused_epilogue;
@@ -1570,7 +1607,10 @@ struct Emitter {
         body = saved;
         scope = outer;
 
-        std::string out = signature(f) + " {\n" + prologue + locals;
+        // The C++ compiler unrolls a recursion into itself only for a function declared
+        // inline: a procedure that calls itself is, which saves most of its calls.
+        if (sc.calls_itself) recursive.insert(&f);
+        std::string out = declaration(f) + " {\n" + prologue + locals;
         if (sc.needs_return_point) out += "    int32_t return_point = 0;\n";
         out += indented(sc.hidden);
         std::vector<std::string> strings = names_of(sc.hidden_strings);
@@ -1818,9 +1858,11 @@ struct Emitter {
         std::vector<const Stmt*> functions;
         collect_functions(program.body, functions);
         if (!functions.empty()) {
+            std::string definitions;
+            for (const Stmt* f : functions) definitions += "\n" + function(*f);
             out += "\n";
-            for (const Stmt* f : functions) out += signature(*f->symbol) + ";\n";
-            for (const Stmt* f : functions) out += "\n" + function(*f);
+            for (const Stmt* f : functions) out += declaration(*f->symbol) + ";\n";
+            out += definitions;
         }
 
         out += "\nvoid create_variables() {\n" + create + "}\n\n";

@@ -6,19 +6,20 @@
 
 #include <cstdint>
 #include <mutex>
-#include <string>
+#include <string_view>
 
 struct DeviceRecord {
     int32_t in_use = 0;
     int32_t kind = 0;  // 1 game controller, 2 keyboard, 3 mouse
-    std::string description;
+    // Fixed texts: string views keep the table free of start-up work (it is all zero).
+    std::string_view description;
     int32_t active = 0;
     int32_t button_count = 0, axis_count = 0, wheel_count = 0;
     int32_t snapshot_size = 0;
     int32_t snapshot_count = 0;
     int32_t snapshot_capacity = 0;
     uint8_t* snapshots = nullptr;
-    std::string name;
+    std::string_view name;
 };
 
 constexpr int device_table_size = 1001;

@@ -233,15 +233,15 @@ MemoryLock* lock_take() {
         p.free_stack->pop_back();
     } else {
         if (p.used_in_block == 10000) {
-            // Raw storage: each record is made as it is handed out, so a block's pages are
-            // written only as far as records are used (a program takes a few dozen).
-            p.blocks->push_back(static_cast<MemoryLock*>(::operator new(sizeof(MemoryLock) * 10000)));
+            // Raw room: a record is made when it is taken, so the block's pages are
+            // touched only as far as records are used.
+            p.blocks->push_back(static_cast<MemoryLock*>(::operator new(10000 * sizeof(MemoryLock))));
             p.used_in_block = 0;
             if (p.free_stack->capacity() < 1000) p.free_stack->reserve(1000);
         }
-        lock = new (&p.blocks->back()[p.used_in_block++]) MemoryLock{};
+        lock = &p.blocks->back()[p.used_in_block++];
     }
-    *lock = MemoryLock{};
+    lock = new (lock) MemoryLock{};
     lock->id = ++p.last_id;
     return lock;
 }

@@ -1,10 +1,10 @@
 #include "runtime/display/hardware_textures.h"
 
-#include <GL/glew.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
 
 #include "runtime/core/errors.h"
+#include "runtime/display/gl_extensions.h"
 #include "runtime/display/placement.h"
 #include "runtime/display/renderer.h"
 #include "runtime/screen/hardware_images.h"
@@ -17,7 +17,7 @@ void hardware_textures_install() {
 
 void delete_texture_objects(HardwareImg& img) {
     if (glXGetCurrentContext() == nullptr) return;
-    if (img.framebuffer && glDeleteFramebuffersEXT) glDeleteFramebuffersEXT(1, &img.framebuffer);
+    if (img.framebuffer && gl_extensions.delete_framebuffers) gl_extensions.delete_framebuffers(1, &img.framebuffer);
     if (img.depth_texture) glDeleteTextures(1, &img.depth_texture);
     if (img.texture) glDeleteTextures(1, &img.texture);
 }

@@ -1,6 +1,5 @@
 #include "runtime/display/renderer.h"
 
-#include <GL/glew.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
 
@@ -13,6 +12,7 @@
 #include "runtime/core/trace.h"
 #include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
+#include "runtime/display/gl_extensions.h"
 #include "runtime/display/fullscreen.h"
 #include "runtime/display/hardware_textures.h"
 #include "runtime/display/mouse.h"
@@ -115,9 +115,10 @@ namespace {
 
 void delete_depth_framebuffer() {
     RendererState& r = renderer_state;
-    if (r.depth_framebuffer) glDeleteFramebuffersEXT(1, &r.depth_framebuffer);
+    const GlExtensions& e = gl_extensions;
+    if (r.depth_framebuffer) e.delete_framebuffers(1, &r.depth_framebuffer);
     const GLuint buffers[2] = {r.depth_framebuffer_colour, r.depth_framebuffer_depth};
-    if (buffers[0] || buffers[1]) glDeleteRenderbuffersEXT(2, buffers);
+    if (buffers[0] || buffers[1]) e.delete_renderbuffers(2, buffers);
     r.depth_framebuffer = r.depth_framebuffer_colour = r.depth_framebuffer_depth = 0;
     r.depth_framebuffer_width = r.depth_framebuffer_height = 0;
 }
@@ -130,36 +131,36 @@ bool window_depth_buffer_ready() {
     const int32_t w = r.window_width;
     const int32_t h = r.window_height;
     if (r.depth_framebuffer && r.depth_framebuffer_width == w && r.depth_framebuffer_height == h) return true;
-    if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) == 0 || !glBlitFramebufferEXT ||
-        !glGenRenderbuffersEXT) {
+    const GlExtensions& e = gl_extensions;
+    if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) == 0 || !e.window_depth_framebuffer) {
         return false;
     }
     flush_quads();
     delete_depth_framebuffer();
     gl_cache.destination_known = false;
     GLuint buffers[2] = {0, 0};
-    glGenRenderbuffersEXT(2, buffers);
+    e.gen_renderbuffers(2, buffers);
     r.depth_framebuffer_colour = buffers[0];
     r.depth_framebuffer_depth = buffers[1];
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, buffers[0]);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, buffers[1]);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h);
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
-    glGenFramebuffersEXT(1, &r.depth_framebuffer);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, r.depth_framebuffer);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, buffers[0]);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, buffers[1]);
-    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    e.bind_renderbuffer(GL_RENDERBUFFER_EXT, buffers[0]);
+    e.renderbuffer_storage(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
+    e.bind_renderbuffer(GL_RENDERBUFFER_EXT, buffers[1]);
+    e.renderbuffer_storage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h);
+    e.bind_renderbuffer(GL_RENDERBUFFER_EXT, 0);
+    e.gen_framebuffers(1, &r.depth_framebuffer);
+    e.bind_framebuffer(GL_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    e.framebuffer_renderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, buffers[0]);
+    e.framebuffer_renderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, buffers[1]);
+    if (e.check_framebuffer_status(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        e.bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
         delete_depth_framebuffer();
         return false;
     }
     r.depth_framebuffer_width = w;
     r.depth_framebuffer_height = h;
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
-    glBlitFramebufferEXT(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    e.bind_framebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+    e.blit_framebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    e.bind_framebuffer(GL_FRAMEBUFFER_EXT, r.depth_framebuffer);
     glClear(GL_DEPTH_BUFFER_BIT);
     r.window_depth = 1;
     return true;
@@ -169,13 +170,14 @@ bool window_depth_buffer_ready() {
 // window's back buffer (within the scissor of a partial render).
 void show_depth_framebuffer() {
     const RendererState& r = renderer_state;
+    const GlExtensions& e = gl_extensions;
     if (!r.depth_framebuffer) return;
     flush_quads();
     const int32_t w = r.depth_framebuffer_width;
     const int32_t h = r.depth_framebuffer_height;
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, r.depth_framebuffer);
-    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
-    glBlitFramebufferEXT(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    e.bind_framebuffer(GL_READ_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    e.bind_framebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    e.blit_framebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl_cache.destination_known = false;
 }
 
@@ -184,21 +186,21 @@ bool select_destination(int32_t destination) {
     if (g.destination_known && g.destination == destination) return true;
     flush_quads();
     const bool objects = runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) != 0 &&
-                         glBindFramebufferEXT != nullptr;
+                         gl_extensions.bind_framebuffer != nullptr;
     if (destination == 0) {
         // A window framebuffer with a depth buffer follows the window's size.
         if (objects && renderer_state.depth_framebuffer) window_depth_buffer_ready();
-        if (objects) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, renderer_state.depth_framebuffer);
+        if (objects) gl_extensions.bind_framebuffer(GL_FRAMEBUFFER_EXT, renderer_state.depth_framebuffer);
     } else {
         HardwareImg* img = hardware_img_get(destination);
         if (!img || !objects) return false;
         if (!img->texture) upload_deferred_texture(destination);
         if (!img->framebuffer) {
-            glGenFramebuffersEXT(1, &img->framebuffer);
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, img->framebuffer);
-            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, img->texture, 0);
+            gl_extensions.gen_framebuffers(1, &img->framebuffer);
+            gl_extensions.bind_framebuffer(GL_FRAMEBUFFER_EXT, img->framebuffer);
+            gl_extensions.framebuffer_texture_2d(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, img->texture, 0);
         } else {
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, img->framebuffer);
+            gl_extensions.bind_framebuffer(GL_FRAMEBUFFER_EXT, img->framebuffer);
         }
     }
     g.destination = destination;
@@ -261,8 +263,8 @@ void set_blending(int32_t blend) {
     flush_quads();
     if (want) {
         glEnable(GL_BLEND);
-        if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) && glBlendFuncSeparateEXT) {
-            glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) && gl_extensions.blend_func_separate) {
+            gl_extensions.blend_func_separate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
         } else {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         }
@@ -355,7 +357,7 @@ void draw_triangle(const HGC& c, bool depth) {
             glBindTexture(GL_TEXTURE_2D, img->depth_texture);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, img->width, img->height, 0, GL_DEPTH_COMPONENT,
                          GL_UNSIGNED_INT, nullptr);
-            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, img->depth_texture,
+            gl_extensions.framebuffer_texture_2d(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, img->depth_texture,
                                       0);
             gl_cache.bound_texture = -1;
         }

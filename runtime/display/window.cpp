@@ -1,6 +1,5 @@
 #include "runtime/display/window.h"
 
-#include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 
@@ -13,6 +12,7 @@
 #include "runtime/core/display_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/display/gl_extensions.h"
 #include "runtime/display/mouse.h"
 #include "runtime/display/renderer.h"
 #include "runtime/platform/host.h"
@@ -122,9 +122,7 @@ void window_open(int argc, char** argv, const char* title, int width, int height
     // A window hidden before it existed starts hidden.
     window_visibility_apply();
     runtime_flags.window_exists.store(1);
-    GLenum glew = glewInit();
-    if (glew != GLEW_OK) alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
-    if (glewGetExtension("GL_EXT_framebuffer_object")) runtime_flags.framebuffer_objects.store(1);
+    if (gl_extensions_load()) runtime_flags.framebuffer_objects.store(1);
 }
 
 void window_register_callbacks() {

@@ -41,6 +41,7 @@
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen_lock.h"
 #include "runtime/strings/basic_string.h"
+#include "runtime/strings/string_store.h"
 #include "runtime/strings/math_timing.h"
 #include "runtime/strings/memory_blocks.h"
 
@@ -158,11 +159,22 @@ void prepare_process(int argc, char** argv, bool window) {
     // zero-filled with an empty keyboard ring; the string store places its segment and
     // marks there. Its pages go back to the system rather than being written with zeros:
     // over a megabyte that most programs never touch stays out of the process's memory.
-    platform_zero_memory(conventional_memory, conventional_memory_size);
+    // A store nobody has used since it was made before the program started is kept with
+    // its segment: making it again would write its megabytes of structures once more.
+    const bool store_kept = string_store_untouched();
+    if (store_kept) {
+        const size_t segment_end = conventional_string_segment + conventional_segment_size;
+        platform_zero_memory(conventional_memory, conventional_string_segment);
+        platform_zero_memory(conventional_memory + segment_end, conventional_memory_size - segment_end);
+    } else {
+        platform_zero_memory(conventional_memory, conventional_memory_size);
+    }
     conv_store16(bios_keyboard_head, 0x001E);
     conv_store16(bios_keyboard_tail, 0x001E);
-    string_store_reset();
-    strings_create_shared();
+    if (!store_kept) {
+        string_store_reset();
+        strings_create_shared();
+    }
     // The folder the process started in is recorded; the executable's folder becomes
     // the current one. A program that `varno run` started from its build cache works in
     // the folder of its BASIC source instead, as the same program built beside it would.

@@ -50,7 +50,10 @@ bool strip_windows_folder(std::string& name) {
 // An installed font file whose name is `file_name`.
 std::string find_by_file_name(FcConfig* config, const std::string& file_name) {
     FcPattern* all = FcPatternCreate();
-    FcObjectSet* file_only = FcObjectSetBuild(FC_FILE, nullptr);
+    // Built by hand: the runtime calls fontconfig through forwarders, which take no
+    // variable argument lists.
+    FcObjectSet* file_only = FcObjectSetCreate();
+    if (file_only) FcObjectSetAdd(file_only, FC_FILE);
     FcFontSet* fonts = FcFontList(config, all, file_only);
     std::string found;
     for (int i = 0; fonts && i < fonts->nfont && found.empty(); ++i) {

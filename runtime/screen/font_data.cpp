@@ -1,8 +1,9 @@
 #include "runtime/screen/font_data.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
-#include <string>
+#include <system_error>
 
 uint8_t glyphs_8x8[glyph_8x8_bytes];
 uint8_t glyphs_8x16[glyph_8x16_bytes];
@@ -71,19 +72,24 @@ void load_glyphs_and_palettes() {
     expand_font(embedded_cp437_8x16, 256 * 16, glyphs_8x16);
 
     // The palette file has 256 lines "index r g b" with 6-bit components.
-    std::string text(reinterpret_cast<const char*>(embedded_vga_palette_256),
-                     embedded_vga_palette_256_size);
-    size_t pos = 0;
-    for (int line = 0; line < 256 && pos < text.size(); ++line) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        unsigned index = 0, r = 0, g = 0, b = 0;
-        if (std::sscanf(text.substr(pos, end - pos).c_str(), "%u %u %u %u", &index, &r, &g, &b) == 4 &&
-            index < 256) {
-            palette_256[index] =
-                0xFF000000u | dac_to_8bit(r) << 16 | dac_to_8bit(g) << 8 | dac_to_8bit(b);
+    const char* at = reinterpret_cast<const char*>(embedded_vga_palette_256);
+    const char* const end = at + embedded_vga_palette_256_size;
+    for (int line = 0; line < 256 && at < end; ++line) {
+        const char* line_end = std::find(at, end, '\n');
+        unsigned values[4] = {};
+        int found = 0;
+        for (const char* p = at; found < 4 && p < line_end;) {
+            while (p < line_end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+            auto [next, error] = std::from_chars(p, line_end, values[found]);
+            if (error != std::errc{}) break;
+            ++found;
+            p = next;
         }
-        pos = end + 1;
+        if (found == 4 && values[0] < 256) {
+            palette_256[values[0]] = 0xFF000000u | dac_to_8bit(values[1]) << 16 | dac_to_8bit(values[2]) << 8 |
+                                     dac_to_8bit(values[3]);
+        }
+        at = line_end + (line_end < end ? 1 : 0);
     }
 
     // EGA entry i: bits 0-2 blue, green, red at 0xAA; bits 3-5 the same at 0x55.

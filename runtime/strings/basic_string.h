@@ -103,3 +103,6 @@ extern BasicString* shared_blank_string;  // one space
 void string_store_reset();
 // Makes shared_empty_string and shared_blank_string.
 void strings_create_shared();
+// Whether the store is as string_store_reset and strings_create_shared left it: no
+// string made, freed or moved since (start-up then needs no second reset).
+bool string_store_untouched();

@@ -8,6 +8,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/flags.h"
+#include "runtime/platform/host.h"
 
 StringStore string_store;
 BasicString* shared_empty_string = nullptr;
@@ -669,7 +670,8 @@ void string_store_reset() {
     st.temporaries.count = 1;
 
     st.conventional.segment = conventional_memory + conventional_string_segment;
-    std::memset(st.conventional.segment, 0, conventional_segment_size);
+    // Handing the pages back zeroes them without touching them.
+    platform_zero_memory(st.conventional.segment, conventional_segment_size);
     st.conventional.fill_mark = conventional_first_offset;
     st.conventional.top_mark = conventional_reserved_top;
 }
@@ -678,6 +680,16 @@ void strings_create_shared() {
     shared_empty_string = string_new_conventional(0, false);
     shared_blank_string = string_new_conventional(1, false);
     shared_blank_string->chars[0] = ' ';
+}
+
+bool string_store_untouched() {
+    const StringStore& st = string_store;
+    // Every string made takes a descriptor and a list entry, a freed one returns its
+    // descriptor: the two shared strings are the only ones when these hold.
+    return shared_empty_string && shared_blank_string && st.pool.blocks.size() == 1 && st.pool.block_used == 2 &&
+           st.pool.free_count == 0 && st.heap.fill_mark == 0 && st.heap_list.count == 0 &&
+           st.conventional_list.count == 2 && st.temporaries.count == 1 && st.pending_view == nullptr &&
+           st.compactions == 0 && st.growths == 0 && st.conventional_compactions == 0;
 }
 
 uint32_t conventional_top_mark() { return string_store.conventional.top_mark; }

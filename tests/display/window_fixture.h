@@ -5,7 +5,7 @@
 // glutMainLoopEvent (window_pump) on the test's thread, which is then the window
 // thread and the program thread at once.
 
-#include <GL/glew.h>
+#include "runtime/display/gl_extensions.h"
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ protected:
         renderer_state.texture_slot = -1;
         renderer_state.last_rendered_frame_number = 0;
         runtime_flags.window_exists = 1;
-        runtime_flags.framebuffer_objects = glewIsSupported("GL_EXT_framebuffer_object") ? 1 : 0;
+        runtime_flags.framebuffer_objects = gl_extensions_load() ? 1 : 0;
     }
 
     // Composes the page and runs the loop until that frame has been drawn and shown.

@@ -135,7 +135,7 @@ TEST(Package, HoldsTheProgramsFilesAndNamesWhatItNeeds) {
 
     CommandResult info = run("dpkg-deb -I " + quoted(deb));
     ASSERT_EQ(info.status, 0) << info.output;
-    for (const char* needed : {"libglut3.12", "libglew2.2", "libsdl2-2.0-0", "libgl1", "libx11-6", "zlib1g",
+    for (const char* needed : {"libglut3.12", "libxi6", "libfreetype6", "libfontconfig1", "libsdl2-2.0-0", "libgl1", "libx11-6", "zlib1g",
                                "libgl1-mesa-dri", "xfonts-base", "g++", "libsdl2-dev"}) {
         EXPECT_NE(info.output.find(needed), std::string::npos) << needed << "\n" << info.output;
     }

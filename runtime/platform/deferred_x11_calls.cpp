@@ -1,0 +1,51 @@
+// The X11 and input-extension functions the runtime calls, loaded with their libraries
+// on the first call (deferred_libraries.h says why).
+#include "runtime/platform/deferred_libraries.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/extensions/XInput2.h>
+
+DEFERRED_FUNCTION(input_extension, XIDeviceInfo*, XIQueryDevice, (Display* a0, int a1, int* a2), (a0, a1, a2))
+DEFERRED_FUNCTION(input_extension, int, XIQueryVersion, (Display* a0, int* a1, int* a2), (a0, a1, a2))
+DEFERRED_FUNCTION(input_extension, int, XISelectEvents, (Display* a0, Window a1, XIEventMask* a2, int a3), (a0, a1, a2, a3))
+DEFERRED_FUNCTION(input_extension, void, XIFreeDeviceInfo, (XIDeviceInfo* a0), (a0))
+DEFERRED_FUNCTION(x11, Atom, XInternAtom, (Display* a0, const char* a1, int a2), (a0, a1, a2))
+DEFERRED_FUNCTION(x11, Bool (*)(Display*, XEvent*, xEvent*), XESetWireToEvent, (Display* a0, int a1, Bool (*a2)(Display*, XEvent*, xEvent*)), (a0, a1, a2))
+DEFERRED_FUNCTION(x11, Display*, XOpenDisplay, (const char* a0), (a0))
+DEFERRED_FUNCTION(x11, KeyCode, XKeysymToKeycode, (Display* a0, KeySym a1), (a0, a1))
+DEFERRED_FUNCTION(x11, KeySym, XkbKeycodeToKeysym, (Display* a0, KeyCode a1, int a2, int a3), (a0, a1, a2, a3))
+DEFERRED_FUNCTION(x11, Window, XCreateSimpleWindow, (Display* a0, Window a1, int a2, int a3, unsigned int a4, unsigned int a5, unsigned int a6, unsigned long a7, unsigned long a8), (a0, a1, a2, a3, a4, a5, a6, a7, a8))
+DEFERRED_FUNCTION(x11, Window, XCreateWindow, (Display* a0, Window a1, int a2, int a3, unsigned int a4, unsigned int a5, unsigned int a6, int a7, unsigned int a8, Visual* a9, unsigned long a10, XSetWindowAttributes* a11), (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11))
+DEFERRED_FUNCTION(x11, Window, XGetSelectionOwner, (Display* a0, Atom a1), (a0, a1))
+DEFERRED_FUNCTION(x11, XErrorHandler, XSetErrorHandler, (XErrorHandler a0), (a0))
+DEFERRED_FUNCTION(x11, XIOErrorHandler, XSetIOErrorHandler, (XIOErrorHandler a0), (a0))
+DEFERRED_FUNCTION(x11, int, XChangeProperty, (Display* a0, Window a1, Atom a2, Atom a3, int a4, int a5, const unsigned char* a6, int a7), (a0, a1, a2, a3, a4, a5, a6, a7))
+DEFERRED_FUNCTION(x11, int, XCloseDisplay, (Display* a0), (a0))
+DEFERRED_FUNCTION(x11, int, XConvertSelection, (Display* a0, Atom a1, Atom a2, Atom a3, Window a4, Time a5), (a0, a1, a2, a3, a4, a5))
+DEFERRED_FUNCTION(x11, int, XDeleteProperty, (Display* a0, Window a1, Atom a2), (a0, a1, a2))
+DEFERRED_FUNCTION(x11, int, XDestroyWindow, (Display* a0, Window a1), (a0, a1))
+DEFERRED_FUNCTION(x11, int, XFlush, (Display* a0), (a0))
+DEFERRED_FUNCTION(x11, int, XFree, (void* a0), (a0))
+DEFERRED_FUNCTION(x11, int, XGetEventData, (Display* a0, XGenericEventCookie* a1), (a0, a1))
+DEFERRED_FUNCTION(x11, int, XGetInputFocus, (Display* a0, Window* a1, int* a2), (a0, a1, a2))
+DEFERRED_FUNCTION(x11, int, XGetWindowAttributes, (Display* a0, Window a1, XWindowAttributes* a2), (a0, a1, a2))
+DEFERRED_FUNCTION(x11, int, XGetWindowProperty, (Display* a0, Window a1, Atom a2, long a3, long a4, int a5, Atom a6, Atom* a7, int* a8, unsigned long* a9, unsigned long* a10, unsigned char** a11), (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11))
+DEFERRED_FUNCTION(x11, int, XInternAtoms, (Display* a0, char** a1, int a2, int a3, Atom* a4), (a0, a1, a2, a3, a4))
+DEFERRED_FUNCTION(x11, int, XNextEvent, (Display* a0, XEvent* a1), (a0, a1))
+DEFERRED_FUNCTION(x11, int, XPending, (Display* a0), (a0))
+DEFERRED_FUNCTION(x11, int, XQueryExtension, (Display* a0, const char* a1, int* a2, int* a3, int* a4), (a0, a1, a2, a3, a4))
+DEFERRED_FUNCTION(x11, int, XQueryKeymap, (Display* a0, char a1[32]), (a0, a1))
+DEFERRED_FUNCTION(x11, int, XQueryPointer, (Display* a0, Window a1, Window* a2, Window* a3, int* a4, int* a5, int* a6, int* a7, unsigned int* a8), (a0, a1, a2, a3, a4, a5, a6, a7, a8))
+DEFERRED_FUNCTION(x11, int, XSelectInput, (Display* a0, Window a1, long a2), (a0, a1, a2))
+DEFERRED_FUNCTION(x11, int, XSendEvent, (Display* a0, Window a1, int a2, long a3, XEvent* a4), (a0, a1, a2, a3, a4))
+DEFERRED_FUNCTION(x11, int, XSetSelectionOwner, (Display* a0, Atom a1, Window a2, Time a3), (a0, a1, a2, a3))
+DEFERRED_FUNCTION(x11, int, XSync, (Display* a0, int a1), (a0, a1))
+DEFERRED_FUNCTION(x11, int, XkbGetNamedIndicator, (Display* a0, Atom a1, int* a2, int* a3, XkbIndicatorMapPtr a4, int* a5), (a0, a1, a2, a3, a4, a5))
+DEFERRED_FUNCTION(x11, int, XkbLockModifiers, (Display* a0, unsigned int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3))
+DEFERRED_FUNCTION(x11, int, XkbSetDetectableAutoRepeat, (Display* a0, int a1, int* a2), (a0, a1, a2))
+DEFERRED_FUNCTION(x11, int, XkbSetNamedIndicator, (Display* a0, Atom a1, int a2, int a3, int a4, XkbIndicatorMapPtr a5), (a0, a1, a2, a3, a4, a5))
+DEFERRED_FUNCTION(x11, long, XMaxRequestSize, (Display* a0), (a0))
+DEFERRED_FUNCTION(x11, unsigned int, XkbKeysymToModifiers, (Display* a0, KeySym a1), (a0, a1))
+DEFERRED_FUNCTION(x11, void, XFreeEventData, (Display* a0, XGenericEventCookie* a1), (a0, a1))
