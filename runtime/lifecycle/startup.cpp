@@ -134,7 +134,6 @@ namespace {
 // statement. The window's parts (the frame ring, the renderer's state, the window's
 // sizing, the keys held at start as the display server reports them) only with a window.
 void prepare_process(int argc, char** argv, bool window) {
-    platform_map_large_blocks_apart();
     runtime_connect_subsystems();
     // The key-to-pixel trace of the whole-program measure.
     if (const char* trace_path = std::getenv("VARNO_TRACE"); trace_path && *trace_path) trace_start(trace_path);

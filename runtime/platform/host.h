@@ -17,9 +17,6 @@ bool platform_start_thread(void (*body)());
 void platform_zero_memory(uint8_t* data, size_t size);
 // Hands the pages that the memory allocator holds free back to the system.
 void platform_release_free_memory();
-// From now on the memory allocator takes blocks of 128 KB and more straight from the
-// system and gives them back when freed, unless the user has set that bound.
-void platform_map_large_blocks_apart();
 // Ends the process with the exit code at once: what was written is flushed, no static
 // destructor runs under the other threads, and message-box processes die with it.
 [[noreturn]] void platform_exit(int code);

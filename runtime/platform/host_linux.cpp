@@ -33,17 +33,6 @@ void platform_zero_memory(uint8_t* data, size_t size) {
 
 void platform_release_free_memory() { malloc_trim(0); }
 
-void platform_map_large_blocks_apart() {
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (std::getenv("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "mmap_threshold"))) return;
-    // Left to itself the allocator raises the bound past every large block freed, and
-    // serves later large blocks from its heap: a zeroed block taken from there is
-    // written whole (the software GL's zeroed structures of a megabyte), where fresh
-    // pages are written only as far as they are used, and a block freed there keeps its
-    // pages. A fixed bound keeps large blocks apart.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-}
-
 std::string platform_executable_path() {
     std::string path(4096, '\0');
     ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
