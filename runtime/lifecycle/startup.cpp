@@ -201,7 +201,16 @@ void prepare_process(int argc, char** argv, bool window) {
 
 }  // namespace
 
-void runtime_prepare(int argc, char** argv) { prepare_process(argc, argv, true); }
+void runtime_prepare(int argc, char** argv) {
+    // The software GL draws the window's few textured rectangles on the window thread
+    // itself unless told otherwise: its rasteriser threads, woken for every frame, cost
+    // a key's echo up to 20 ms more on two cores while they wait for a processor. Set
+    // here, before any thread runs and before the GL library is loaded; a value the
+    // user gave is kept. Programs started from this one inherit it.
+    std::string threads;
+    if (!platform_environment_get("LP_NUM_THREADS", threads)) platform_environment_set("LP_NUM_THREADS", "0");
+    prepare_process(argc, argv, true);
+}
 
 void runtime_prepare_console(int argc, char** argv) {
     // From here on errors, alerts and END take their console forms.

@@ -1,7 +1,7 @@
-10 ' Rooms with walls that leave gaps, filled by PAINT in turn seven times over, then the
+10 ' Rooms with walls that leave gaps, filled by PAINT in turn ten times over, then the
 20 ' page read back by POINT.
 30 SCREEN 1
-40 FOR K = 0 TO 6
+40 FOR K = 0 TO 9
 50 CLS
 60 FOR R = 0 TO 3
 70 X0 = R * 80: C = 1 + (R + K) MOD 3
