@@ -219,14 +219,22 @@ struct Emitter {
         return out;
     }
 
+    // True when `test` holds for the expression or any expression inside it.
+    template <class Test>
+    static bool any_node(const Expr& e, const Test& test) {
+        if (test(e)) return true;
+        for (const ExprPtr& a : e.args) {
+            if (a && any_node(*a, test)) return true;
+        }
+        return false;
+    }
+
     // True when computing the expression runs the program's own code (a DEF FN, SUB or
     // FUNCTION), which may change any variable and do anything the runtime does.
     static bool calls_program(const Expr& e) {
-        if (e.symbol && (e.symbol->kind == SymbolKind::function || e.symbol->kind == SymbolKind::procedure)) return true;
-        for (const ExprPtr& a : e.args) {
-            if (a && calls_program(*a)) return true;
-        }
-        return false;
+        return any_node(e, [](const Expr& n) {
+            return n.symbol && (n.symbol->kind == SymbolKind::function || n.symbol->kind == SymbolKind::procedure);
+        });
     }
 
     // True when computing the expression asks the runtime for something: a built-in function
@@ -234,23 +242,15 @@ struct Emitter {
     // the runtime's state (its own functions and procedures, RND's next number, INKEY$'s key),
     // which no program variable holds.
     static bool calls_runtime(const Expr& e, bool changing) {
-        if (e.symbol && e.symbol->kind == SymbolKind::library) return true;
-        if (e.kind == ExprKind::builtin &&
-            (!changing || e.keyword == Keyword::rnd || e.keyword == Keyword::inkey_str || find_function_form(e.keyword))) {
-            return true;
-        }
-        for (const ExprPtr& a : e.args) {
-            if (a && calls_runtime(*a, changing)) return true;
-        }
-        return false;
+        return any_node(e, [changing](const Expr& n) {
+            if (n.symbol && n.symbol->kind == SymbolKind::library) return true;
+            return n.kind == ExprKind::builtin && (!changing || n.keyword == Keyword::rnd ||
+                                                   n.keyword == Keyword::inkey_str || find_function_form(n.keyword));
+        });
     }
 
     static bool names_symbol(const Expr& e, const Symbol* s) {
-        if (e.symbol == s) return true;
-        for (const ExprPtr& a : e.args) {
-            if (a && names_symbol(*a, s)) return true;
-        }
-        return false;
+        return any_node(e, [s](const Expr& n) { return n.symbol == s; });
     }
 
     // True when no other operand of the list can change the operand's value: literals and
