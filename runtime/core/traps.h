@@ -60,6 +60,10 @@ struct TrapTables {
     std::atomic<int32_t> button_dispatch_busy{0};
     std::atomic<int32_t> key_dispatch_busy{0};
     std::mutex soft_key_lock;
+    // Called when a timer trap is given a handler. Start-up sets it to start the timer
+    // thread then: a program that never sets a timer runs without that thread and its
+    // wake-ups. Set before any thread runs; traps_reset keeps it.
+    void (*timer_handler_set)() = nullptr;
 };
 extern TrapTables traps;
 

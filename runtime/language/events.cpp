@@ -23,6 +23,7 @@ void timer_event_set(int32_t handler, double seconds) {
     t.argument = 0;
     t.in_use.store(1);
     t.handler.store(handler);
+    if (traps.timer_handler_set) traps.timer_handler_set();
 }
 
 void timer_event_state(int32_t state) {

@@ -1,5 +1,6 @@
 #include "runtime/lifecycle/startup.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +52,21 @@ namespace {
 
 void (*program_thread_body)() = nullptr;
 void (*timer_thread_body_entry)() = nullptr;
+std::atomic<bool> timer_thread_started{false};
+
+// The timer thread starts with the program's first timer handler. Until then the exit
+// sequence counts it as stopped; a program thread setting a handler is not parked, so the
+// exit sequence cannot pass between the two steps here.
+void start_timer_thread() {
+    if (!timer_thread_body_entry || timer_thread_started.exchange(true)) return;
+    runtime_flags.stopped_threads.fetch_and(~2, std::memory_order_relaxed);
+    platform_start_thread(timer_thread_body_entry);
+}
+
+void wait_for_first_timer() {
+    runtime_flags.stopped_threads.fetch_or(2, std::memory_order_relaxed);
+    traps.timer_handler_set = start_timer_thread;
+}
 
 BasicString* new_string_from(const std::string& text, bool temporary) {
     BasicString* s = string_new(static_cast<uint32_t>(text.size()), temporary);
@@ -230,8 +246,8 @@ void runtime_start_threads() {
     // frame right away must leave the composing to the housekeeping thread, never do it
     // at the same time on its own thread.
     runtime_flags.display_thread_started.store(1);
+    wait_for_first_timer();
     if (program_thread_body) platform_start_thread(program_thread_body);
-    if (timer_thread_body_entry) platform_start_thread(timer_thread_body_entry);
     platform_start_thread(housekeeping_thread_body);
 }
 
@@ -250,6 +266,7 @@ int runtime_start(int argc, char** argv) {
 
 int runtime_start_console(int argc, char** argv) {
     runtime_prepare_console(argc, argv);
+    wait_for_first_timer();
     // A program whose statements run out without END ends as END ends it.
     if (program_thread_body) {
         platform_start_thread([] {
@@ -257,7 +274,6 @@ int runtime_start_console(int argc, char** argv) {
             end_program();
         });
     }
-    if (timer_thread_body_entry) platform_start_thread(timer_thread_body_entry);
     // The first thread keeps the house: the process ends in END, in the exit sequence
     // or on a critical error.
     for (;;) console_housekeeping_pass();

@@ -24,10 +24,11 @@ int runtime_start(int argc, char** argv);
 
 // The start-up of a console program: no window, no display connection, no message box.
 // The console image is the destination and the source, so PRINT writes standard output
-// and LINE INPUT reads standard input; the program and timer threads run, and the calling
-// thread keeps the house (console_housekeeping_pass) until the process ends: with 0 at
-// END (or when the program's statements run out), with 1 after a run-time or critical
-// error, whose line goes to standard error. Never returns.
+// and LINE INPUT reads standard input; the program thread runs (the timer thread from the
+// program's first timer handler on), and the calling thread keeps the house
+// (console_housekeeping_pass) until the process ends: with 0 at END (or when the
+// program's statements run out), with 1 after a run-time or critical error, whose line
+// goes to standard error. Never returns.
 [[noreturn]] int runtime_start_console(int argc, char** argv);
 // Its first stage, for tests: the process-wide state as runtime_prepare makes it, less
 // what only a window needs, with the console mode on and the console image selected.
