@@ -62,17 +62,18 @@ TEST_F(Compose, ChangedCellStartsFromThePreviousFrameAndRedrawsOnlyThatCell) {
     ASSERT_GE(first.slot, 0);
     // A mark in an unchanged cell of the shown frame survives only if that cell is
     // copied rather than drawn again.
+    // Text cells draw with indices 0 to 15 only.
     const size_t marked = 16 * 640 + 20;
-    frame_ring.frames[first.slot].pixels[marked] = 0x12345678;
+    frame_ring.frames[first.slot].data[marked] = 200;
 
     set_cell(10, 5, 'A', 0x1E);
     compose();
     FrameChoice second = show();
     ASSERT_GT(second.frame_number, first.frame_number);
     std::vector<uint32_t> incremental = pixels_of(second.slot);
+    EXPECT_EQ(frame_ring.frames[second.slot].data[marked], 200);
     std::vector<uint32_t> full = full_composition();
     ASSERT_EQ(incremental.size(), full.size());
-    EXPECT_EQ(incremental[marked], 0x12345678u);
     incremental[marked] = full[marked];
     EXPECT_TRUE(incremental == full);
 }
@@ -318,7 +319,7 @@ TEST_F(Compose, IndexedPageOfMode10ChangesColourEvery512Ms) {
         FrameChoice c = show();
         if (!c.newly_taken) continue;
         ++frames;
-        colours.push_back(frame_ring.frames[c.slot].pixels[1234]);
+        colours.push_back(frame_colour(frame_ring.frames[c.slot], 1234));
     }
     EXPECT_EQ(frames, 8);
     ASSERT_EQ(colours.size(), 8u);
