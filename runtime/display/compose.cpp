@@ -198,21 +198,29 @@ Outcome compose_text(const PageSnapshot& page, int slot) {
     if (!changed) return Outcome::nothing;
 
     SoftwareFrame& frame = frame_ring.frames[slot];
-    if (!frame_make_room(frame, page.width * cw, page.height * ch, 1)) return Outcome::nothing;
-    std::memcpy(frame.palette, c.saved_palette, sizeof frame.palette);
+    const int32_t frame_width = page.width * cw;
+    const int32_t frame_height = page.height * ch;
+    // Only the cells that differ from the saved ones are drawn, onto the picture they
+    // were saved from: the newest frame published. Any other frame (the one the window
+    // shows, say, when that newest frame is the very slot claimed) lacks some of them.
+    int previous = -1;
     if (valid) {
-        int previous = newest_previous_frame(slot);
+        previous = latest_frame_slot();
         if (previous < 0) {
             alert("Text Screen Update: Failed to locate previous frame's data for comparison");
             valid = false;
-        } else if (frame_ring.frames[previous].width != frame.width || frame_ring.frames[previous].height != frame.height ||
+        } else if (frame_ring.frames[previous].width != frame_width ||
+                   frame_ring.frames[previous].height != frame_height ||
                    frame_ring.frames[previous].bytes_per_pixel != 1) {
             // Every change of size, mode or font clears previous_frame_valid; should one
             // slip through, the frame is drawn in full instead of read past its end.
             valid = false;
-        } else {
-            std::memcpy(frame.data, frame_ring.frames[previous].data, size_t(frame.width) * frame.height);
         }
+    }
+    if (!frame_make_room(frame, frame_width, frame_height, 1)) return Outcome::nothing;
+    std::memcpy(frame.palette, c.saved_palette, sizeof frame.palette);
+    if (valid && previous != slot) {
+        std::memcpy(frame.data, frame_ring.frames[previous].data, size_t(frame.width) * frame.height);
     }
 
     const bool blinking = d.text_blink_enabled.load(std::memory_order_relaxed) != 0;
@@ -254,7 +262,8 @@ Outcome compose_direct(PageSnapshot& page, int slot) {
     const size_t bytes = size_t(page.width) * page.height * 4;
     if (d.frame_refresh_requested.load(std::memory_order_relaxed) == 0 &&
         d.previous_frame_valid.load(std::memory_order_relaxed) == 1) {
-        int previous = newest_previous_frame(slot);
+        // Compared with the newest frame published, which may be the slot claimed.
+        int previous = latest_frame_slot();
         if (previous >= 0) {
             const SoftwareFrame& p = frame_ring.frames[previous];
             if (p.bytes_per_pixel == 4 && size_t(p.width) * p.height * 4 == bytes &&

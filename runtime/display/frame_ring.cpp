@@ -14,6 +14,8 @@ void frame_ring_reset() {
         f.width = f.height = f.capacity = 0;
         f.bytes_per_pixel = 4;
     }
+    frame_ring.latest_slot = -1;
+    frame_ring.latest_number = 0;
 }
 
 #include <cstdlib>
@@ -62,8 +64,10 @@ int claim_frame_slot() {
 
 void publish_frame(int slot) {
     SoftwareFrame& f = slots()[slot];
-    display_state.latest_frame_number.store(f.frame_number.load(std::memory_order_relaxed),
-                                            std::memory_order_relaxed);
+    const int64_t number = f.frame_number.load(std::memory_order_relaxed);
+    frame_ring.latest_slot = slot;
+    frame_ring.latest_number = number;
+    display_state.latest_frame_number.store(number, std::memory_order_relaxed);
     f.state.store(slot_ready, std::memory_order_release);
 }
 
@@ -72,24 +76,24 @@ void release_frame_slot(int slot) {
     if (f.state.load(std::memory_order_relaxed) != slot_composing) return;
     display_state.latest_frame_number.store(f.frame_number.load(std::memory_order_relaxed),
                                             std::memory_order_relaxed);
+    if (slot == frame_ring.latest_slot && f.data) {
+        // The claim took the newest frame while the renderer held the other two slots.
+        // Freeing it would lose a picture the window has not shown yet; it stays ready
+        // under its own number, which the renderer may already have read.
+        f.frame_number.store(frame_ring.latest_number, std::memory_order_relaxed);
+        f.state.store(slot_ready, std::memory_order_release);
+        return;
+    }
+    if (slot == frame_ring.latest_slot) {
+        // Its buffer went when the composer failed to enlarge it: the next frame is
+        // drawn whole.
+        frame_ring.latest_slot = -1;
+        display_state.previous_frame_valid.store(0, std::memory_order_relaxed);
+    }
     f.state.store(slot_free, std::memory_order_release);
 }
 
-int newest_previous_frame(int except) {
-    int newest = -1;
-    int64_t best = 0;
-    for (int i = 0; i < slot_count; ++i) {
-        if (i == except) continue;
-        int32_t state = slots()[i].state.load(std::memory_order_acquire);
-        if (state != slot_ready && state != slot_shown) continue;
-        int64_t number = slots()[i].frame_number.load(std::memory_order_relaxed);
-        if (number > best) {
-            best = number;
-            newest = i;
-        }
-    }
-    return newest;
-}
+int latest_frame_slot() { return frame_ring.latest_slot; }
 
 bool frame_make_room(SoftwareFrame& frame, int32_t width, int32_t height, int32_t bytes_per_pixel) {
     int64_t bytes = int64_t{width} * height * bytes_per_pixel;

@@ -44,6 +44,10 @@ void frame_rows_as_colours(const SoftwareFrame& frame, int32_t first, int32_t ro
 
 struct FrameRing {
     SoftwareFrame frames[3];
+    // The slot holding the newest frame the composer published, and that frame's number;
+    // -1 when there is none. The composer's own record: nobody else reads or writes it.
+    int32_t latest_slot = -1;
+    int64_t latest_number = 0;
 };
 extern FrameRing frame_ring;
 
@@ -54,16 +58,21 @@ void frame_ring_reset();
 
 // Claims a slot for a new frame: the free slot with the highest index, else the ready
 // slot with the smallest frame number. The slot is then in state 2 and carries the next
-// frame number. -1 when no slot can be had.
+// frame number. -1 when no slot can be had. While the renderer holds two slots (the
+// frame it shows and the one it compares it with) the claim can be the newest frame
+// itself, not yet shown: its picture is then still in the slot (see latest_frame_slot).
 int claim_frame_slot();
 // A frame was produced in the claimed slot: state 3, and it becomes the latest frame.
 void publish_frame(int slot);
-// Nothing was produced: the slot goes back to free; its number still counts as the
-// latest composition attempt.
+// Nothing was produced, and nothing written into the slot: it goes back to free; its
+// number still counts as the latest composition attempt. A slot that held the newest
+// frame goes back to ready with that frame's number instead, so its picture still
+// reaches the window.
 void release_frame_slot(int slot);
-// The slot in state 3 or 4 with the largest frame number (never the slot `except`),
-// -1 when there is none.
-int newest_previous_frame(int except);
+// The slot holding the newest frame published, the picture the composer's saved state
+// describes: the claimed slot itself when the claim took that frame; -1 when there is
+// none.
+int latest_frame_slot();
 // Makes the slot's buffer hold width x height pixels of 4 or 1 bytes (contents not kept
 // when it grows) and sets the size and format; false when the memory cannot be had.
 bool frame_make_room(SoftwareFrame& frame, int32_t width, int32_t height, int32_t bytes_per_pixel = 4);

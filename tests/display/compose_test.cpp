@@ -78,6 +78,50 @@ TEST_F(Compose, ChangedCellStartsFromThePreviousFrameAndRedrawsOnlyThatCell) {
     EXPECT_TRUE(incremental == full);
 }
 
+// While the renderer compares a new frame with the one it showed, it holds both slots,
+// so a composition finds only the third, which may hold the newest frame, not shown
+// yet. Whatever follows (nothing changed, a change drawn onto that frame), the window
+// must get the page as it now is once the renderer lets go.
+TEST_F(Compose, NewestFrameSurvivesCompositionsWhileTheRendererHoldsTwoSlots) {
+    struct Kind {
+        const char* name;
+        void (*make)();
+        void (*change)(int);
+    };
+    const Kind kinds[] = {
+        {"text", [] { make_text_page(80, 25); },
+         [](int n) { set_cell(n * 7, n, uint8_t('A' + n), uint8_t(0x10 + n)); }},
+        {"indexed", [] { make_pixel_page(320, 200, 8, 13); },
+         [](int n) { std::memset(page.data + size_t(n) * 20 * 320, 40 + n, 320); }},
+        {"direct", [] { make_pixel_page(64, 48, 32, 32); },
+         [](int n) { reinterpret_cast<uint32_t*>(page.data)[n * 100] = 0xFF000000u | uint32_t(n * 0x1234); }},
+    };
+    for (const Kind& kind : kinds) {
+        start_afresh();
+        kind.make();
+        compose();
+        show();
+        kind.change(1);
+        compose();
+        FrameChoice held = hold_newest_frame();
+        ASSERT_TRUE(held.newly_taken) << kind.name;
+        ASSERT_GE(held.previous, 0) << kind.name;
+        kind.change(2);
+        compose();  // into the third slot
+        compose();  // nothing changed: the claim can only take that newest frame
+        kind.change(3);
+        compose();  // drawn onto it
+        compose();
+        EXPECT_EQ(slots_in(slot_ready), 1) << kind.name;
+        let_go_of_previous_frame(held);
+        FrameChoice c = show();
+        ASSERT_TRUE(c.newly_taken) << kind.name;
+        std::vector<uint32_t> shown = pixels_of(c.slot);
+        EXPECT_TRUE(shown == full_composition()) << kind.name;
+    }
+    EXPECT_TRUE(alerts().empty());
+}
+
 TEST_F(Compose, MissingPreviousFrameAlertsAndDrawsEverything) {
     set_cell(1, 1, 'x', 0x2A);
     compose();

@@ -23,6 +23,7 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
     std::atomic<bool> stop{false};
     std::atomic<int64_t> composer_faults{0}, renderer_faults{0}, claim_failures{0}, order_faults{0};
     std::atomic<int64_t> produced{0}, recycled_unseen{0}, shown{0};
+    int64_t last_published = 0;  // the composer's, read after it ended
 
     std::thread composer([&] {
         std::mt19937 random(1);
@@ -30,6 +31,10 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
             int slot = claim_frame_slot();
             if (slot < 0) {
                 ++claim_failures;
+                continue;
+            }
+            if (random() % 5 == 0) {
+                release_frame_slot(slot);  // nothing changed this time, nothing written
                 continue;
             }
             SoftwareFrame& f = frame_ring.frames[slot];
@@ -42,12 +47,9 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
             }
             if (random() % 4 == 0) std::this_thread::yield();
             if (f.state.load() != slot_composing) ++composer_faults;
-            if (random() % 5 == 0) {
-                release_frame_slot(slot);  // nothing changed this time
-            } else {
-                publish_frame(slot);
-                ++produced;
-            }
+            publish_frame(slot);
+            last_published = number;
+            ++produced;
         }
     });
 
@@ -96,6 +98,9 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
     EXPECT_EQ(renderer_faults.load(), 0);
     EXPECT_EQ(order_faults.load(), 0);
     EXPECT_EQ(claim_failures.load(), 0);
+    // The last frame published still reaches the window, whatever the composer's last
+    // claim took.
+    EXPECT_EQ(take_newest_frame().frame_number, last_published);
     EXPECT_GT(shown.load(), 100);
     EXPECT_GT(produced.load(), shown.load() / 2);
     // At most one slot is shown once the dust settles.
