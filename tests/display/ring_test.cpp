@@ -1,6 +1,7 @@
 // The frame ring under load: a composer thread and a renderer thread claim, publish,
 // take and free slots as fast as they can. Neither may ever work on a slot the other
-// holds, frames are shown in increasing order, and nothing stalls.
+// holds, frames are shown in increasing order, nothing stalls, and the last frame
+// published is never lost.
 
 #include <gtest/gtest.h>
 
