@@ -105,22 +105,24 @@ const uint8_t* glyph_source(int32_t font, uint8_t character, int32_t& rows, bool
     return f ? built_in_glyph_rows(*f, character) : nullptr;
 }
 
+// Text frames hold palette indices, one byte a pixel.
+
 // A cell in a loaded font: the character in Unicode, rendered monochrome by the font
 // rasteriser, ink in the foreground colour. A glyph that cannot be had leaves the cell
 // blank.
-void draw_loaded_cell(uint32_t* top, int32_t frame_width, int32_t cw, int32_t ch, int32_t font_object,
-                      uint8_t character, uint32_t fore, uint32_t back) {
+void draw_loaded_cell(uint8_t* top, int32_t frame_width, int32_t cw, int32_t ch, int32_t font_object,
+                      uint8_t character, uint8_t fore, uint8_t back) {
     RenderedGlyph& glyph = composer_state.loaded_glyph;
     if (!rasteriser_render(font_object, character, true, glyph)) glyph.width = glyph.height = 0;
     for (int32_t r = 0; r < ch; ++r) {
-        uint32_t* out = top + size_t(r) * frame_width;
+        uint8_t* out = top + size_t(r) * frame_width;
         const uint8_t* row = r < glyph.height ? glyph.bitmap.data() + size_t(r) * glyph.width : nullptr;
         for (int32_t i = 0; i < cw; ++i) out[i] = row && i < glyph.width && row[i] ? fore : back;
     }
 }
 
-void draw_cell(uint32_t* frame, int32_t frame_width, int32_t x, int32_t y, int32_t cw, int32_t ch,
-               int32_t font, int32_t font_object, uint8_t character, uint32_t fore, uint32_t back) {
+void draw_cell(uint8_t* frame, int32_t frame_width, int32_t x, int32_t y, int32_t cw, int32_t ch,
+               int32_t font, int32_t font_object, uint8_t character, uint8_t fore, uint8_t back) {
     if (font_object) {
         draw_loaded_cell(frame + size_t(y) * ch * frame_width + size_t(x) * cw, frame_width, cw, ch, font_object,
                          character, fore, back);
@@ -129,10 +131,10 @@ void draw_cell(uint32_t* frame, int32_t frame_width, int32_t x, int32_t y, int32
     int32_t glyph_rows = 0;
     bool doubled = false;
     const uint8_t* glyph = glyph_source(font, character, glyph_rows, doubled);
-    uint32_t* top = frame + size_t(y) * ch * frame_width + size_t(x) * cw;
-    uint32_t ink = fore ^ back;
+    uint8_t* top = frame + size_t(y) * ch * frame_width + size_t(x) * cw;
+    const uint8_t ink = fore ^ back;
     for (int32_t r = 0; r < ch; ++r) {
-        uint32_t* out = top + size_t(r) * frame_width;
+        uint8_t* out = top + size_t(r) * frame_width;
         if (!glyph || r >= glyph_rows) {
             for (int32_t i = 0; i < cw; ++i) out[i] = back;
             continue;
@@ -140,12 +142,12 @@ void draw_cell(uint32_t* frame, int32_t frame_width, int32_t x, int32_t y, int32
         const uint8_t* row = glyph + r * 8;
         if (doubled && cw == 16) {
             for (int32_t i = 0; i < 8; ++i) {
-                uint32_t p = back ^ (ink & (0u - uint32_t(row[i] != 0)));
+                uint8_t p = back ^ (ink & uint8_t(0u - uint32_t(row[i] != 0)));
                 out[2 * i] = p;
                 out[2 * i + 1] = p;
             }
         } else if (cw == 8) {
-            for (int32_t i = 0; i < 8; ++i) out[i] = back ^ (ink & (0u - uint32_t(row[i] != 0)));
+            for (int32_t i = 0; i < 8; ++i) out[i] = back ^ (ink & uint8_t(0u - uint32_t(row[i] != 0)));
         } else {
             // A cell whose size does not match the font's glyphs: draw what fits.
             int32_t step = doubled ? 2 : 1;
@@ -157,13 +159,10 @@ void draw_cell(uint32_t* frame, int32_t frame_width, int32_t x, int32_t y, int32
     }
 }
 
-void draw_cursor(uint32_t* frame, int32_t frame_width, int32_t x, int32_t y, int32_t cw, int32_t ch,
-                 CursorRows rows, uint32_t colour) {
-    uint32_t* top = frame + size_t(y) * ch * frame_width + size_t(x) * cw;
-    for (int32_t r = rows.first; r <= rows.last; ++r) {
-        uint32_t* out = top + size_t(r) * frame_width;
-        for (int32_t i = 0; i < cw; ++i) out[i] = colour;
-    }
+void draw_cursor(uint8_t* frame, int32_t frame_width, int32_t x, int32_t y, int32_t cw, int32_t ch,
+                 CursorRows rows, uint8_t colour) {
+    uint8_t* top = frame + size_t(y) * ch * frame_width + size_t(x) * cw;
+    for (int32_t r = rows.first; r <= rows.last; ++r) std::memset(top + size_t(r) * frame_width, colour, size_t(cw));
 }
 
 Outcome compose_text(const PageSnapshot& page, int slot) {
@@ -199,19 +198,29 @@ Outcome compose_text(const PageSnapshot& page, int slot) {
     if (!changed) return Outcome::nothing;
 
     SoftwareFrame& frame = frame_ring.frames[slot];
-    if (!frame_make_room(frame, page.width * cw, page.height * ch)) return Outcome::nothing;
+    const int32_t frame_width = page.width * cw;
+    const int32_t frame_height = page.height * ch;
+    // Only the cells that differ from the saved ones are drawn, onto the picture they
+    // were saved from: the newest frame published. Any other frame (the one the window
+    // shows, say, when that newest frame is the very slot claimed) lacks some of them.
+    int previous = -1;
     if (valid) {
-        int previous = newest_previous_frame(slot);
+        previous = latest_frame_slot();
         if (previous < 0) {
             alert("Text Screen Update: Failed to locate previous frame's data for comparison");
             valid = false;
-        } else if (frame_ring.frames[previous].width != frame.width || frame_ring.frames[previous].height != frame.height) {
+        } else if (frame_ring.frames[previous].width != frame_width ||
+                   frame_ring.frames[previous].height != frame_height ||
+                   frame_ring.frames[previous].bytes_per_pixel != 1) {
             // Every change of size, mode or font clears previous_frame_valid; should one
             // slip through, the frame is drawn in full instead of read past its end.
             valid = false;
-        } else {
-            std::memcpy(frame.pixels, frame_ring.frames[previous].pixels, size_t(frame.width) * frame.height * 4);
         }
+    }
+    if (!frame_make_room(frame, frame_width, frame_height, 1)) return Outcome::nothing;
+    std::memcpy(frame.palette, c.saved_palette, sizeof frame.palette);
+    if (valid && previous != slot) {
+        std::memcpy(frame.data, frame_ring.frames[previous].data, size_t(frame.width) * frame.height);
     }
 
     const bool blinking = d.text_blink_enabled.load(std::memory_order_relaxed) != 0;
@@ -230,15 +239,12 @@ Outcome compose_text(const PageSnapshot& page, int slot) {
             if (!draw) continue;
             saved[at] = character;
             saved[at + 1] = attribute;
-            uint32_t fore_index = attribute & 15;
-            uint32_t back_index = blinking ? (attribute >> 4) & 7 : attribute >> 4;
+            uint8_t fore_index = attribute & 15;
+            uint8_t back_index = blinking ? (attribute >> 4) & 7 : attribute >> 4;
             if (blinking && (attribute & 0x80) && phase == 1) fore_index = back_index;
-            draw_cell(frame.pixels, frame.width, x, y, cw, ch, page.font, page.font_object, character,
-                      c.saved_palette[fore_index],
-                      c.saved_palette[back_index]);
-            if (is_cursor && cursor_shown) {
-                draw_cursor(frame.pixels, frame.width, x, y, cw, ch, rows, c.saved_palette[attribute & 15]);
-            }
+            draw_cell(frame.data, frame.width, x, y, cw, ch, page.font, page.font_object, character, fore_index,
+                      back_index);
+            if (is_cursor && cursor_shown) draw_cursor(frame.data, frame.width, x, y, cw, ch, rows, attribute & 15);
         }
     }
     c.previous_blink_phase = phase;
@@ -256,12 +262,13 @@ Outcome compose_direct(PageSnapshot& page, int slot) {
     const size_t bytes = size_t(page.width) * page.height * 4;
     if (d.frame_refresh_requested.load(std::memory_order_relaxed) == 0 &&
         d.previous_frame_valid.load(std::memory_order_relaxed) == 1) {
-        int previous = newest_previous_frame(slot);
+        // Compared with the newest frame published, which may be the slot claimed.
+        int previous = latest_frame_slot();
         if (previous >= 0) {
             const SoftwareFrame& p = frame_ring.frames[previous];
-            if (size_t(p.width) * p.height * 4 == bytes &&
+            if (p.bytes_per_pixel == 4 && size_t(p.width) * p.height * 4 == bytes &&
                 (d.software_layer_position.load(std::memory_order_relaxed) == 0 ||
-                 std::memcmp(p.pixels, page.data, bytes) == 0)) {
+                 std::memcmp(p.data, page.data, bytes) == 0)) {
                 return Outcome::nothing;
             }
         }
@@ -269,12 +276,13 @@ Outcome compose_direct(PageSnapshot& page, int slot) {
     // The snapshot already holds the frame's pixels: hand its buffer to the slot and
     // take the slot's old buffer for the next snapshot instead of copying 4 bytes a
     // pixel once more.
-    uint8_t* old = reinterpret_cast<uint8_t*>(frame.pixels);
+    uint8_t* old = frame.data;
     size_t old_capacity = size_t(frame.capacity);
-    frame.pixels = reinterpret_cast<uint32_t*>(page.data);
+    frame.data = page.data;
     frame.capacity = int32_t(page.data_capacity < 0x7FFFFFFF ? page.data_capacity : 0x7FFFFFFF);
     frame.width = page.width;
     frame.height = page.height;
+    frame.bytes_per_pixel = 4;
     page.data = old;
     page.data_capacity = old_capacity;
     page.data_size = 0;
@@ -308,12 +316,12 @@ Outcome compose_indexed(PageSnapshot& page, int slot) {
         c.saved_indexed_pixels.assign(n, 0);
     }
     SoftwareFrame& frame = frame_ring.frames[slot];
-    if (!frame_make_room(frame, page.width, page.height)) return Outcome::nothing;
+    if (!frame_make_room(frame, page.width, page.height, 1)) return Outcome::nothing;
     std::memcpy(c.saved_indexed_pixels.data(), page.data, n);
     std::memcpy(c.saved_palette, page.palette, k * 4);
-    const uint8_t* in = page.data;
-    uint32_t* out = frame.pixels;
-    for (size_t i = 0; i < n; ++i) out[i] = c.saved_palette[in[i]];
+    // Indices past the page's colours show what the saved palette holds there, as before.
+    std::memcpy(frame.data, page.data, n);
+    std::memcpy(frame.palette, c.saved_palette, sizeof frame.palette);
     return Outcome::produced;
 }
 

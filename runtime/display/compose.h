@@ -1,6 +1,6 @@
 #pragma once
-// Software frame composition: the visible page becomes a plain 32-bit frame in the frame
-// ring. compose_software_frame takes a snapshot of the visible page under the screen
+// Software frame composition: the visible page becomes a frame in the frame ring, of
+// palette indices for text and indexed pages, of 32-bit colours for 32-bit pages. compose_software_frame takes a snapshot of the visible page under the screen
 // lock and composes from the snapshot, so the page is never read while the program
 // thread changes it, and the slow part runs without the lock.
 

@@ -41,6 +41,18 @@ bool gl_extensions_load() {
         e.framebuffer_objects =
             e.gen_framebuffers && e.bind_framebuffer && e.delete_framebuffers && e.framebuffer_texture_2d;
     }
+    if (e.framebuffer_objects && extension_listed(listed, "GL_EXT_framebuffer_blit")) {
+        look_up(e.gen_renderbuffers, "glGenRenderbuffersEXT");
+        look_up(e.bind_renderbuffer, "glBindRenderbufferEXT");
+        look_up(e.delete_renderbuffers, "glDeleteRenderbuffersEXT");
+        look_up(e.renderbuffer_storage, "glRenderbufferStorageEXT");
+        look_up(e.framebuffer_renderbuffer, "glFramebufferRenderbufferEXT");
+        look_up(e.check_framebuffer_status, "glCheckFramebufferStatusEXT");
+        look_up(e.blit_framebuffer, "glBlitFramebufferEXT");
+        e.window_depth_framebuffer = e.gen_renderbuffers && e.bind_renderbuffer && e.delete_renderbuffers &&
+                                     e.renderbuffer_storage && e.framebuffer_renderbuffer &&
+                                     e.check_framebuffer_status && e.blit_framebuffer;
+    }
     // Separate blending is core from GL 1.4 under a name without the suffix.
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int major = 0, minor = 0;

@@ -23,7 +23,8 @@ void delete_texture_objects(HardwareImg& img) {
 }
 
 // Exact size first; a GL that refuses it gets the image padded to powers of two; one
-// that refuses that too gets mipmaps built by GLU.
+// that refuses that too gets mipmaps built by GLU. Without pixels the texture is made
+// empty for the caller to fill, except with mipmaps, which need the picture.
 void make_texture(HardwareImg& img, const uint32_t* pixels) {
     glGenTextures(1, &img.texture);
     glBindTexture(GL_TEXTURE_2D, img.texture);
@@ -41,7 +42,12 @@ void make_texture(HardwareImg& img, const uint32_t* pixels) {
     if (glGetError() != GL_NO_ERROR) {
         int32_t pw = 0, ph = 0;
         const uint32_t* padded =
-            pad_to_power_of_two(pixels, img.width, img.height, pw, ph, hardware_state.padding_buffer);
+            pixels ? pad_to_power_of_two(pixels, img.width, img.height, pw, ph, hardware_state.padding_buffer)
+                   : nullptr;
+        if (!pixels) {
+            pw = next_power_of_two(img.width);
+            ph = next_power_of_two(img.height);
+        }
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_BGRA, GL_UNSIGNED_BYTE, padded);
         img.texture_kind = 1;
         img.texture_width = pw;
@@ -50,6 +56,11 @@ void make_texture(HardwareImg& img, const uint32_t* pixels) {
             img.texture_kind = 2;
             img.texture_width = img.width;
             img.texture_height = img.height;
+            if (!pixels) {
+                img.mag_filter = img.min_filter = -1;
+                renderer_forget_bound_texture();
+                return;
+            }
             GLint result =
                 gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, img.width, img.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
             if (result != 0) {

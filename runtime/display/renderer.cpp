@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,9 @@ void renderer_reset() {
     r.last_rendered_frame_number = 0;
     r.shown_slot = -1;
     r.shown_frame_number = 0;
-    r.software_pixels.clear();
+    r.texture_slot = -1;
+    r.texture_frame_number = 0;
+    r.upload_band.clear();
     r.window_width = r.previous_window_width = 640;
     r.window_height = r.previous_window_height = 400;
     r.frame_width = 640;
@@ -60,6 +63,8 @@ void renderer_reset() {
     r.drawn_at_last_tick = 0;
     r.quiet_ticks = 0;
     r.window_depth = 0;
+    r.depth_framebuffer = r.depth_framebuffer_colour = r.depth_framebuffer_depth = 0;
+    r.depth_framebuffer_width = r.depth_framebuffer_height = 0;
     r.partial_renders = 0;
     r.whole_picture_shown = false;
     r.whole_placement = Placement{};
@@ -108,6 +113,74 @@ void set_layer_order(int32_t first, int32_t second, int32_t third, int32_t fourt
 
 namespace {
 
+void delete_depth_framebuffer() {
+    RendererState& r = renderer_state;
+    const GlExtensions& e = gl_extensions;
+    if (r.depth_framebuffer) e.delete_framebuffers(1, &r.depth_framebuffer);
+    const GLuint buffers[2] = {r.depth_framebuffer_colour, r.depth_framebuffer_depth};
+    if (buffers[0] || buffers[1]) e.delete_renderbuffers(2, buffers);
+    r.depth_framebuffer = r.depth_framebuffer_colour = r.depth_framebuffer_depth = 0;
+    r.depth_framebuffer_width = r.depth_framebuffer_height = 0;
+}
+
+// The window's framebuffer with a depth buffer, made (or made again at the window's
+// size) with what the window's back buffer holds so far, and its depth cleared. False
+// when the GL has no framebuffer objects or blits: the triangles then go untested.
+bool window_depth_buffer_ready() {
+    RendererState& r = renderer_state;
+    const int32_t w = r.window_width;
+    const int32_t h = r.window_height;
+    if (r.depth_framebuffer && r.depth_framebuffer_width == w && r.depth_framebuffer_height == h) return true;
+    const GlExtensions& e = gl_extensions;
+    if (runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) == 0 || !e.window_depth_framebuffer) {
+        return false;
+    }
+    flush_quads();
+    delete_depth_framebuffer();
+    gl_cache.destination_known = false;
+    GLuint buffers[2] = {0, 0};
+    e.gen_renderbuffers(2, buffers);
+    r.depth_framebuffer_colour = buffers[0];
+    r.depth_framebuffer_depth = buffers[1];
+    e.bind_renderbuffer(GL_RENDERBUFFER_EXT, buffers[0]);
+    e.renderbuffer_storage(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
+    e.bind_renderbuffer(GL_RENDERBUFFER_EXT, buffers[1]);
+    e.renderbuffer_storage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h);
+    e.bind_renderbuffer(GL_RENDERBUFFER_EXT, 0);
+    e.gen_framebuffers(1, &r.depth_framebuffer);
+    e.bind_framebuffer(GL_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    e.framebuffer_renderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, buffers[0]);
+    e.framebuffer_renderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, buffers[1]);
+    if (e.check_framebuffer_status(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        e.bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
+        delete_depth_framebuffer();
+        return false;
+    }
+    r.depth_framebuffer_width = w;
+    r.depth_framebuffer_height = h;
+    e.bind_framebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+    e.blit_framebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    e.bind_framebuffer(GL_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    r.window_depth = 1;
+    return true;
+}
+
+// The picture drawn into the window's framebuffer with a depth buffer goes to the
+// window's back buffer (within the scissor of a partial render).
+void show_depth_framebuffer() {
+    const RendererState& r = renderer_state;
+    const GlExtensions& e = gl_extensions;
+    if (!r.depth_framebuffer) return;
+    flush_quads();
+    const int32_t w = r.depth_framebuffer_width;
+    const int32_t h = r.depth_framebuffer_height;
+    e.bind_framebuffer(GL_READ_FRAMEBUFFER_EXT, r.depth_framebuffer);
+    e.bind_framebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    e.blit_framebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_cache.destination_known = false;
+}
+
 bool select_destination(int32_t destination) {
     GlCache& g = gl_cache;
     if (g.destination_known && g.destination == destination) return true;
@@ -115,7 +188,9 @@ bool select_destination(int32_t destination) {
     const bool objects = runtime_flags.framebuffer_objects.load(std::memory_order_relaxed) != 0 &&
                          gl_extensions.bind_framebuffer != nullptr;
     if (destination == 0) {
-        if (objects) gl_extensions.bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
+        // A window framebuffer with a depth buffer follows the window's size.
+        if (objects && renderer_state.depth_framebuffer) window_depth_buffer_ready();
+        if (objects) gl_extensions.bind_framebuffer(GL_FRAMEBUFFER_EXT, renderer_state.depth_framebuffer);
     } else {
         HardwareImg* img = hardware_img_get(destination);
         if (!img || !objects) return false;
@@ -272,6 +347,7 @@ namespace {
 // destination's depth buffer.
 void draw_triangle(const HGC& c, bool depth) {
     int32_t destination = c.destination < 0 ? 0 : c.destination;
+    if (depth && destination == 0 && !window_depth_buffer_ready()) depth = false;
     if (!select_destination(destination)) return;
     setup_2d();
     if (depth && destination > 0) {
@@ -337,6 +413,7 @@ void execute_command(const HGC& c, bool, void*) {
         draw_triangle(c, true);
         break;
     case hgc_clear_depth:
+        if (c.destination <= 0 && !window_depth_buffer_ready()) break;
         if (select_destination(c.destination < 0 ? 0 : c.destination)) {
             flush_quads();
             glClear(GL_DEPTH_BUFFER_BIT);
@@ -364,42 +441,78 @@ void draw_borders() {
 }
 
 // The rows [first, last] in which a frame differs from the picture the software layer's
-// texture holds; false when it is the same picture.
-bool changed_rows(const SoftwareFrame& frame, const std::vector<uint32_t>& shown, int32_t& first, int32_t& last) {
-    const size_t row_bytes = static_cast<size_t>(frame.width) * 4;
+// texture holds (`shown`, of the same size); false when it is the same picture. Frames
+// of different formats or palettes differ everywhere.
+bool changed_rows(const SoftwareFrame& frame, const SoftwareFrame& shown, int32_t& first, int32_t& last) {
     first = 0;
     last = frame.height - 1;
-    while (first <= last && std::memcmp(frame.pixels + size_t(first) * frame.width,
-                                        shown.data() + size_t(first) * frame.width, row_bytes) == 0) {
-        ++first;
+    if (frame.bytes_per_pixel != shown.bytes_per_pixel ||
+        (frame.bytes_per_pixel == 1 && std::memcmp(frame.palette, shown.palette, sizeof frame.palette) != 0)) {
+        return first <= last;
     }
-    while (last >= first && std::memcmp(frame.pixels + size_t(last) * frame.width,
-                                        shown.data() + size_t(last) * frame.width, row_bytes) == 0) {
-        --last;
-    }
+    const size_t row_bytes = static_cast<size_t>(frame.width) * frame.bytes_per_pixel;
+    auto same_row = [&](int32_t y) {
+        return std::memcmp(frame.data + size_t(y) * row_bytes, shown.data + size_t(y) * row_bytes, row_bytes) == 0;
+    };
+    while (first <= last && same_row(first)) ++first;
+    while (last >= first && same_row(last)) --last;
     return first <= last;
+}
+
+// Uploads rows [first, last] of a frame into the bound texture. A frame of palette
+// indices goes through a buffer of a few rows, so no 32-bit copy of it is ever whole.
+void upload_rows(const SoftwareFrame& frame, int32_t first, int32_t last) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (frame.bytes_per_pixel != 1) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, frame.width, last - first + 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                        frame.data + size_t(first) * frame.width * 4);
+        return;
+    }
+    constexpr int32_t band_rows = 16;
+    std::vector<uint32_t>& band = renderer_state.upload_band;
+    band.resize(size_t(frame.width) * band_rows);
+    for (int32_t y = first; y <= last; y += band_rows) {
+        const int32_t rows = std::min(band_rows, last - y + 1);
+        frame_rows_as_colours(frame, y, rows, band.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, frame.width, rows, GL_BGRA, GL_UNSIGNED_BYTE, band.data());
+    }
+}
+
+// The frame whose picture the software layer's texture holds, when it is still held by
+// the renderer (the frame now chosen, or the one shown before it) and has the chosen
+// frame's size; null otherwise, and the texture is then made afresh.
+const SoftwareFrame* texture_frame(const FrameChoice& choice) {
+    const RendererState& r = renderer_state;
+    if (hardware_state.software_screen_hardware_frame == 0 || r.texture_slot < 0) return nullptr;
+    if (r.texture_slot != choice.slot && r.texture_slot != choice.previous) return nullptr;
+    const SoftwareFrame& held = frame_ring.frames[r.texture_slot];
+    const SoftwareFrame& chosen = frame_ring.frames[choice.slot];
+    if (held.frame_number.load(std::memory_order_relaxed) != r.texture_frame_number || !held.data ||
+        held.width != chosen.width || held.height != chosen.height) {
+        return nullptr;
+    }
+    return &held;
 }
 
 // The software layer keeps one texture for the frames it shows. A new frame of the same
 // size replaces only the rows that changed (a blinking cursor changes a few): uploading
 // the whole frame for every blink is most of what an idle window costs with a software
 // GL. A frame of another size, or a texture built with mipmaps, is made afresh.
-void update_software_texture(const SoftwareFrame& frame) {
+void update_software_texture(const FrameChoice& choice) {
     RendererState& r = renderer_state;
     int32_t& frame_image = hardware_state.software_screen_hardware_frame;
+    const SoftwareFrame& frame = frame_ring.frames[choice.slot];
     HardwareImg* img = frame_image ? hardware_img_get(frame_image) : nullptr;
-    const size_t count = static_cast<size_t>(frame.width) * frame.height;
+    const SoftwareFrame* shown = texture_frame(choice);
+    r.texture_slot = choice.slot;
+    r.texture_frame_number = choice.frame_number;
     if (img && img->texture && img->texture_kind != 2 && img->width == frame.width && img->height == frame.height &&
-        r.software_pixels.size() == count) {
+        shown) {
         int32_t first = 0, last = -1;
-        if (!changed_rows(frame, r.software_pixels, first, last)) return;
+        if (!changed_rows(frame, *shown, first, last)) return;
         flush_quads();
         bind_texture(*img);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, frame.width, last - first + 1, GL_BGRA, GL_UNSIGNED_BYTE,
-                        frame.pixels + size_t(first) * frame.width);
-        std::memcpy(r.software_pixels.data() + size_t(first) * frame.width, frame.pixels + size_t(first) * frame.width,
-                    size_t(last - first + 1) * frame.width * 4);
+        upload_rows(frame, first, last);
         return;
     }
     if (frame_image) {
@@ -407,8 +520,23 @@ void update_software_texture(const SoftwareFrame& frame) {
         free_hardware_img(frame_image);
         frame_image = 0;
     }
-    frame_image = new_hardware_img(frame.width, frame.height, frame.pixels, 0);
-    r.software_pixels.assign(frame.pixels, frame.pixels + count);
+    if (frame.bytes_per_pixel == 4) {
+        frame_image = new_hardware_img(frame.width, frame.height, reinterpret_cast<uint32_t*>(frame.data), 0);
+        return;
+    }
+    // A texture made afresh (the first frame, a new size) is filled a few rows at a time
+    // too; only a GL that needs mipmaps gets the frame's colours whole, for the moment.
+    frame_image = new_hardware_img(frame.width, frame.height, nullptr, 0);
+    HardwareImg* made = hardware_img_get(frame_image);
+    if (made && made->texture && made->texture_kind != 2) {
+        bind_texture(*made);
+        upload_rows(frame, 0, frame.height - 1);
+        return;
+    }
+    free_hardware_img(frame_image);
+    std::vector<uint32_t> colours(size_t(frame.width) * frame.height);
+    frame_rows_as_colours(frame, 0, frame.height, colours.data());
+    frame_image = new_hardware_img(frame.width, frame.height, colours.data(), 0);
 }
 
 void draw_software_layer(const FrameChoice& choice, int32_t pass) {
@@ -416,7 +544,7 @@ void draw_software_layer(const FrameChoice& choice, int32_t pass) {
     int32_t& frame_image = hardware_state.software_screen_hardware_frame;
     const SoftwareFrame& frame = frame_ring.frames[choice.slot];
     bool is_new = choice.slot != r.shown_slot || choice.frame_number != r.shown_frame_number;
-    if (is_new || !frame_image) update_software_texture(frame);
+    if (is_new || !frame_image) update_software_texture(choice);
     r.shown_slot = choice.slot;
     r.shown_frame_number = choice.frame_number;
     if (!frame_image) {
@@ -439,19 +567,20 @@ void draw_software_layer(const FrameChoice& choice, int32_t pass) {
 // hardware image is drawn over it, and the GL can copy a part of its back buffer. With
 // a software GL, drawing and sending the whole window for every blink of the cursor is
 // most of what an idle window costs. False when the whole window must be drawn.
-bool partial_rectangle(const SoftwareFrame& frame, int32_t rect[4]) {
+bool partial_rectangle(const FrameChoice& choice, int32_t rect[4]) {
     const RendererState& r = renderer_state;
+    const SoftwareFrame& frame = frame_ring.frames[choice.slot];
     const HardwareState& h = hardware_state;
     if (!r.whole_picture_shown || r.placement != r.whole_placement) return false;
     if (h.commands && std::atomic_ref<const int32_t>(h.first_command).load(std::memory_order_acquire) != 0) {
         return false;
     }
-    if (r.software_pixels.size() != size_t(frame.width) * frame.height || frame.width != r.frame_width ||
-        frame.height != r.frame_height || !window_can_copy_part()) {
+    const SoftwareFrame* shown = texture_frame(choice);
+    if (!shown || frame.width != r.frame_width || frame.height != r.frame_height || !window_can_copy_part()) {
         return false;
     }
     int32_t first = 0, last = -1;
-    if (!changed_rows(frame, r.software_pixels, first, last)) return false;
+    if (!changed_rows(frame, *shown, first, last)) return false;
     PixelRect band = map_to_window(r.placement, PixelRect{0, first, frame.width - 1, last});
     // Smoothing reads the neighbouring texels: a little more is drawn around the band.
     const int32_t margin = r.placement.smooth ? 2 : 0;
@@ -561,7 +690,7 @@ void render_window() {
     window_title_apply();
     mouse_apply_requests();
 
-    FrameChoice choice = take_newest_frame();
+    FrameChoice choice = hold_newest_frame();
     if (choice.slot < 0) {
         r.rendering = 0;
         return;
@@ -581,15 +710,21 @@ void render_window() {
     // A new frame that shows exactly the picture on screen (a composition after a change
     // that was undone, say) needs no drawing either.
     const SoftwareFrame& chosen = frame_ring.frames[choice.slot];
-    const bool same_picture = same_frame || (hardware_state.software_screen_hardware_frame != 0 &&
-                                             r.software_pixels.size() == size_t(chosen.width) * chosen.height &&
-                                             chosen.width == r.frame_width && chosen.height == r.frame_height &&
-                                             std::memcmp(chosen.pixels, r.software_pixels.data(),
-                                                         r.software_pixels.size() * 4) == 0);
+    const SoftwareFrame* on_texture = texture_frame(choice);
+    int32_t first_changed = 0, last_changed = -1;
+    const bool same_picture = same_frame || (on_texture && chosen.width == r.frame_width &&
+                                             chosen.height == r.frame_height &&
+                                             !changed_rows(chosen, *on_texture, first_changed, last_changed));
     if (nothing_new && same_picture && fullscreen_state.fullscreen_request.load() == -1 && !r.reshaped && !exposed) {
+        // The texture holds this very picture: the new slot stands for it from now on.
+        if (on_texture) {
+            r.texture_slot = choice.slot;
+            r.texture_frame_number = choice.frame_number;
+        }
         r.shown_slot = choice.slot;
         r.shown_frame_number = choice.frame_number;
         r.last_rendered_frame_number = latest;
+        let_go_of_previous_frame(choice);
         r.rendering = 0;
         return;
     }
@@ -618,7 +753,7 @@ void render_window() {
     HgcRender queue;
     queue.latest = latest;
     int32_t part[4] = {0, 0, 0, 0};
-    const bool partial = !r.resize_in_flight && partial_rectangle(frame, part);
+    const bool partial = !r.resize_in_flight && partial_rectangle(choice, part);
     if (partial) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(part[0], part[1], part[2], part[3]);
@@ -646,12 +781,14 @@ void render_window() {
             flush_quads();
         }
     }
+    show_depth_framebuffer();
     // Frames that were never shown still had their hardware commands run above.
     r.shown_slot = choice.slot;
     r.shown_frame_number = choice.frame_number;
     r.last_rendered_frame_number = latest;
     // While the program is paused the window keeps the picture from before the pause.
     r.drawn_renders++;
+    let_go_of_previous_frame(choice);
     if (partial) glDisable(GL_SCISSOR_TEST);
     if (!runtime_flags.suspended.load(std::memory_order_relaxed)) {
         if (partial) {

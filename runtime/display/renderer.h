@@ -19,6 +19,15 @@ struct RendererState {
     // use is cleared with each picture: clearing it for every frame of a text screen costs
     // a pass over a buffer the size of the window, and the memory it occupies.
     int32_t window_depth = 0;
+    // The window is made without a depth buffer: one the size of the window is memory
+    // that hardly any program uses. Once a depth-tested triangle is drawn onto it, the
+    // window's picture is drawn into a framebuffer of the renderer's own that has one
+    // (these objects, 0 until then), and copied to the window before it is shown.
+    uint32_t depth_framebuffer = 0;
+    uint32_t depth_framebuffer_colour = 0;
+    uint32_t depth_framebuffer_depth = 0;
+    int32_t depth_framebuffer_width = 0;
+    int32_t depth_framebuffer_height = 0;
     // The redraw timer's view of them: the count at its last tick, and how many ticks in a
     // row drew nothing.
     int64_t drawn_at_last_tick = 0;
@@ -28,10 +37,15 @@ struct RendererState {
     int64_t partial_renders = 0;
     bool whole_picture_shown = false;
     Placement whole_placement;
-    // The picture the software layer's texture holds (a copy of the frame last uploaded).
-    std::vector<uint32_t> software_pixels;
     int32_t shown_slot = -1;  // the slot the software layer last drew, and its frame
     int64_t shown_frame_number = 0;
+    // The frame whose picture the software layer's texture holds: its slot and number, -1
+    // when none. The ring keeps that slot the renderer's until a newer frame has been
+    // compared with it and uploaded, so no copy of the picture is kept here.
+    int32_t texture_slot = -1;
+    int64_t texture_frame_number = 0;
+    // The rows of a frame of palette indices on their way into the texture, as colours.
+    std::vector<uint32_t> upload_band;
 
     int32_t window_width = 640;
     int32_t window_height = 400;

@@ -108,11 +108,12 @@ void window_open(int argc, char** argv, const char* title, int width, int height
     // ends the program the runtime's way, not through Xlib's exit().
     platform_handle_display_loss();
     glutInit(&argc, argv);
-    // Double buffering, RGBA and a depth buffer. No multisampling: the runtime draws
-    // textured rectangles whose edges fall on whole pixels, and a multisampled window
-    // costs a resolve of the whole window on every swap (most of an idle window's cost
-    // with a software GL).
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    // Double buffering and RGBA. No multisampling: the runtime draws textured rectangles
+    // whose edges fall on whole pixels, and a multisampled window costs a resolve of the
+    // whole window on every swap (most of an idle window's cost with a software GL). No
+    // depth buffer either: the software GL fills one the size of the window at once, and
+    // the renderer makes its own for the programs that test depth on the window.
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(width, height);
     // Without a window manager the default place is one pixel off screen.
     glutInitWindowPosition(0, 0);

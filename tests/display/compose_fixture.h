@@ -78,7 +78,9 @@ inline FrameChoice show() { return take_newest_frame(); }
 
 inline std::vector<uint32_t> pixels_of(int slot) {
     const SoftwareFrame& f = frame_ring.frames[slot];
-    return std::vector<uint32_t>(f.pixels, f.pixels + size_t(f.width) * f.height);
+    std::vector<uint32_t> colours(size_t(f.width) * f.height);
+    frame_rows_as_colours(f, 0, f.height, colours.data());
+    return colours;
 }
 
 inline int slots_in(int32_t state) {

@@ -62,19 +62,64 @@ TEST_F(Compose, ChangedCellStartsFromThePreviousFrameAndRedrawsOnlyThatCell) {
     ASSERT_GE(first.slot, 0);
     // A mark in an unchanged cell of the shown frame survives only if that cell is
     // copied rather than drawn again.
+    // Text cells draw with indices 0 to 15 only.
     const size_t marked = 16 * 640 + 20;
-    frame_ring.frames[first.slot].pixels[marked] = 0x12345678;
+    frame_ring.frames[first.slot].data[marked] = 200;
 
     set_cell(10, 5, 'A', 0x1E);
     compose();
     FrameChoice second = show();
     ASSERT_GT(second.frame_number, first.frame_number);
     std::vector<uint32_t> incremental = pixels_of(second.slot);
+    EXPECT_EQ(frame_ring.frames[second.slot].data[marked], 200);
     std::vector<uint32_t> full = full_composition();
     ASSERT_EQ(incremental.size(), full.size());
-    EXPECT_EQ(incremental[marked], 0x12345678u);
     incremental[marked] = full[marked];
     EXPECT_TRUE(incremental == full);
+}
+
+// While the renderer compares a new frame with the one it showed, it holds both slots,
+// so a composition finds only the third, which may hold the newest frame, not shown
+// yet. Whatever follows (nothing changed, a change drawn onto that frame), the window
+// must get the page as it now is once the renderer lets go.
+TEST_F(Compose, NewestFrameSurvivesCompositionsWhileTheRendererHoldsTwoSlots) {
+    struct Kind {
+        const char* name;
+        void (*make)();
+        void (*change)(int);
+    };
+    const Kind kinds[] = {
+        {"text", [] { make_text_page(80, 25); },
+         [](int n) { set_cell(n * 7, n, uint8_t('A' + n), uint8_t(0x10 + n)); }},
+        {"indexed", [] { make_pixel_page(320, 200, 8, 13); },
+         [](int n) { std::memset(page.data + size_t(n) * 20 * 320, 40 + n, 320); }},
+        {"direct", [] { make_pixel_page(64, 48, 32, 32); },
+         [](int n) { reinterpret_cast<uint32_t*>(page.data)[n * 100] = 0xFF000000u | uint32_t(n * 0x1234); }},
+    };
+    for (const Kind& kind : kinds) {
+        start_afresh();
+        kind.make();
+        compose();
+        show();
+        kind.change(1);
+        compose();
+        FrameChoice held = hold_newest_frame();
+        ASSERT_TRUE(held.newly_taken) << kind.name;
+        ASSERT_GE(held.previous, 0) << kind.name;
+        kind.change(2);
+        compose();  // into the third slot
+        compose();  // nothing changed: the claim can only take that newest frame
+        kind.change(3);
+        compose();  // drawn onto it
+        compose();
+        EXPECT_EQ(slots_in(slot_ready), 1) << kind.name;
+        let_go_of_previous_frame(held);
+        FrameChoice c = show();
+        ASSERT_TRUE(c.newly_taken) << kind.name;
+        std::vector<uint32_t> shown = pixels_of(c.slot);
+        EXPECT_TRUE(shown == full_composition()) << kind.name;
+    }
+    EXPECT_TRUE(alerts().empty());
 }
 
 TEST_F(Compose, MissingPreviousFrameAlertsAndDrawsEverything) {
@@ -318,7 +363,7 @@ TEST_F(Compose, IndexedPageOfMode10ChangesColourEvery512Ms) {
         FrameChoice c = show();
         if (!c.newly_taken) continue;
         ++frames;
-        colours.push_back(frame_ring.frames[c.slot].pixels[1234]);
+        colours.push_back(frame_colour(frame_ring.frames[c.slot], 1234));
     }
     EXPECT_EQ(frames, 8);
     ASSERT_EQ(colours.size(), 8u);

@@ -1,6 +1,7 @@
 // The frame ring under load: a composer thread and a renderer thread claim, publish,
 // take and free slots as fast as they can. Neither may ever work on a slot the other
-// holds, frames are shown in increasing order, and nothing stalls.
+// holds, frames are shown in increasing order, nothing stalls, and the last frame
+// published is never lost.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "runtime/core/display_state.h"
 #include "runtime/display/frame_ring.h"
@@ -22,6 +24,7 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
     std::atomic<bool> stop{false};
     std::atomic<int64_t> composer_faults{0}, renderer_faults{0}, claim_failures{0}, order_faults{0};
     std::atomic<int64_t> produced{0}, recycled_unseen{0}, shown{0};
+    int64_t last_published = 0;  // the composer's, read after it ended
 
     std::thread composer([&] {
         std::mt19937 random(1);
@@ -31,21 +34,23 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
                 ++claim_failures;
                 continue;
             }
+            if (random() % 5 == 0) {
+                release_frame_slot(slot);  // nothing changed this time, nothing written
+                continue;
+            }
             SoftwareFrame& f = frame_ring.frames[slot];
             if (!frame_make_room(f, frame_side, frame_side)) break;
             const uint32_t number = uint32_t(f.frame_number.load());
+            uint32_t* pixels = reinterpret_cast<uint32_t*>(f.data);
             for (int i = 0; i < frame_side * frame_side; ++i) {
-                f.pixels[i] = number;
+                pixels[i] = number;
                 if (i % 256 == 0 && f.state.load() != slot_composing) ++composer_faults;
             }
             if (random() % 4 == 0) std::this_thread::yield();
             if (f.state.load() != slot_composing) ++composer_faults;
-            if (random() % 5 == 0) {
-                release_frame_slot(slot);  // nothing changed this time
-            } else {
-                publish_frame(slot);
-                ++produced;
-            }
+            publish_frame(slot);
+            last_published = number;
+            ++produced;
         }
     });
 
@@ -53,7 +58,9 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
         std::mt19937 random(2);
         int64_t last_shown = 0;
         while (!stop.load()) {
-            FrameChoice c = take_newest_frame();
+            // Every other frame is taken as the window's render takes it, the frame shown
+            // before staying held while the new one is compared with it.
+            FrameChoice c = shown % 2 ? hold_newest_frame() : take_newest_frame();
             if (c.slot < 0 || !c.newly_taken) {
                 std::this_thread::yield();
                 continue;
@@ -61,20 +68,25 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
             ++shown;
             if (c.frame_number <= last_shown) ++order_faults;
             recycled_unseen += c.frame_number - last_shown - 1;
+            const int64_t previous_number = last_shown;
             last_shown = c.frame_number;
-            // Read the shown frame for a while, as an upload would: the composer must
-            // neither claim the slot nor write into it meanwhile.
-            const SoftwareFrame& f = frame_ring.frames[c.slot];
+            // Read the shown frame (and a held previous one) for a while, as an upload
+            // would: the composer must neither claim those slots nor write into them.
             for (int pass = 0; pass < 2; ++pass) {
-                for (int i = 0; i < frame_side * frame_side; ++i) {
-                    if (f.pixels[i] != uint32_t(c.frame_number)) {
-                        ++renderer_faults;
-                        break;
+                for (auto [slot, number] : {std::pair{c.slot, c.frame_number}, std::pair{c.previous, previous_number}}) {
+                    if (slot < 0) continue;
+                    const SoftwareFrame& f = frame_ring.frames[slot];
+                    for (int i = 0; i < frame_side * frame_side; ++i) {
+                        if (frame_colour(f, size_t(i)) != uint32_t(number)) {
+                            ++renderer_faults;
+                            break;
+                        }
                     }
+                    if (f.state.load() != slot_shown) ++renderer_faults;
                 }
-                if (f.state.load() != slot_shown) ++renderer_faults;
                 if (random() % 3 == 0) std::this_thread::yield();
             }
+            let_go_of_previous_frame(c);
         }
     });
 
@@ -87,6 +99,9 @@ TEST(FrameRing, ComposerAndRendererNeverShareASlot) {
     EXPECT_EQ(renderer_faults.load(), 0);
     EXPECT_EQ(order_faults.load(), 0);
     EXPECT_EQ(claim_failures.load(), 0);
+    // The last frame published still reaches the window, whatever the composer's last
+    // claim took.
+    EXPECT_EQ(take_newest_frame().frame_number, last_published);
     EXPECT_GT(shown.load(), 100);
     EXPECT_GT(produced.load(), shown.load() / 2);
     // At most one slot is shown once the dust settles.

@@ -98,6 +98,7 @@ protected:
         // the window and its textures stay.
         renderer_state.shown_slot = -1;
         renderer_state.shown_frame_number = 0;
+        renderer_state.texture_slot = -1;
         renderer_state.last_rendered_frame_number = 0;
         runtime_flags.window_exists = 1;
         runtime_flags.framebuffer_objects = gl_extensions_load() ? 1 : 0;

@@ -1,9 +1,11 @@
 // The renderer in a real window on an X display: a composed frame shows pixel for
-// pixel, the title set by the program reaches the window, and the close button leaves
-// the window open and records the close request.
+// pixel, the title set by the program reaches the window, the close button leaves the
+// window open and records the close request, and depth-tested triangles on the window
+// (which has no depth buffer of its own) keep the nearer one.
 
 #include "display/window_fixture.h"
 #include "runtime/display/frame_ring.h"
+#include "runtime/screen/hardware_images.h"
 #include "support/screen_reader.h"
 #include "support/x11_test_support.h"
 
@@ -30,7 +32,7 @@ TEST_F(WindowTest, ComposedFrameShowsPixelExact) {
     ASSERT_EQ(grabbed.width, 640);
     ASSERT_EQ(grabbed.height, 400);
     int bad = 0;
-    for (size_t i = 0; i < grabbed.pixels.size(); ++i) bad += grabbed.pixels[i] != (frame.pixels[i] & 0xFFFFFF);
+    for (size_t i = 0; i < grabbed.pixels.size(); ++i) bad += grabbed.pixels[i] != (frame_colour(frame, i) & 0xFFFFFF);
     if (bad) write_png("/tmp/varnoos-display-window-test.png", grabbed);
     EXPECT_EQ(bad, 0);
     EXPECT_EQ(decode_text_screen(grabbed).row_trimmed(0).substr(1, 10), "!\"#$%&'()*");
@@ -103,6 +105,42 @@ TEST_F(WindowTest, HiddenWindowIsUnmappedAndShowsItsPictureAgain) {
     WindowPixels grabbed;
     ASSERT_TRUE(grab_window(d, w, grabbed));
     EXPECT_EQ(decode_text_screen(grabbed).at(10, 5).character, 'H');
+}
+
+// The renderer makes the window a depth buffer at the first depth-tested triangle on it:
+// the nearer triangle shows though it is drawn first, in that frame and the next, and
+// the page shows around them.
+TEST_F(WindowTest, DepthTestedTrianglesOnTheWindowKeepTheNearerOne) {
+    uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+    const int32_t near_image = new_hardware_img(1, 1, &red, 0);
+    const int32_t far_image = new_hardware_img(1, 1, &blue, 0);
+    ASSERT_TRUE(near_image && far_image);
+    auto triangle = [](int32_t source, float z) {
+        HGC c{};
+        c.kind = hgc_draw_triangle_depth;
+        c.source = source;
+        const float corners[9] = {0, 0, z, 300, 0, z, 0, 200, z};
+        std::copy(corners, corners + 9, c.destination_vertices);
+        queue_hardware_command(c);
+    };
+    auto shown_at = [](int x, int y) {
+        WindowPixels grabbed;
+        if (!grab_window(test_display(), program_window(), grabbed)) return 0xDEADu;
+        return uint32_t(grabbed.pixels[size_t(y) * grabbed.width + x]);
+    };
+    for (char c : {'D', 'E'}) {
+        set_cell(1, 1, uint8_t(c), 0x07);  // a new frame for the triangles to come with
+        triangle(near_image, 0.1f);
+        triangle(far_image, 0.5f);
+        ASSERT_TRUE(compose_and_render());
+        EXPECT_NE(renderer_state.depth_framebuffer, 0u);
+        EXPECT_EQ(shown_at(50, 50), 0xFF0000u) << c;
+        const SoftwareFrame& frame = frame_ring.frames[renderer_state.shown_slot];
+        EXPECT_EQ(shown_at(600, 380), frame_colour(frame, 380 * 640 + 600) & 0xFFFFFF) << c;
+        collect_hardware_commands();
+    }
+    free_hardware_img(near_image);
+    free_hardware_img(far_image);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
     static uint32_t composed_corner() {
         compose_software_frame();
         FrameChoice c = take_newest_frame();
-        return c.slot >= 0 ? frame_ring.frames[c.slot].pixels[0] & 0xFFFFFF : 0xDEAD;
+        return c.slot >= 0 ? frame_colour(frame_ring.frames[c.slot], 0) & 0xFFFFFF : 0xDEAD;
     }
 };
 
