@@ -285,6 +285,13 @@ struct Emitter {
                             (e.symbol->kind == SymbolKind::array && e.kind == ExprKind::call));
     }
 
+    // True when a place to store into names the same storage whatever runs before it is
+    // used: a variable or parameter, or a field of one (no subscript to compute).
+    static bool fixed_place(const Expr& e) {
+        if (e.kind == ExprKind::field) return fixed_place(*e.args[0]);
+        return e.kind == ExprKind::name;
+    }
+
     // Computes the operands that must come first into hidden variables and notes what names
     // them; gives the assignments, in order (none when the order cannot matter).
     std::vector<std::string> hold_operands(const std::vector<Operand>& list) {
@@ -292,7 +299,7 @@ struct Emitter {
         std::vector<bool> moves(list.size()), later_program(list.size() + 1), later_runtime(list.size() + 1);
         for (size_t i = list.size(); i-- > 0;) {
             const Expr& e = *list[i].expr;
-            moves[i] = !stable(e, list);
+            moves[i] = list[i].place ? !fixed_place(e) : !stable(e, list);
             later_program[i] = later_program[i + 1] || calls_program(e);
             later_runtime[i] = later_runtime[i + 1] || calls_runtime(e, true);
             if (moves[i] && !moving++) last_moving = i;
@@ -308,30 +315,64 @@ struct Emitter {
             const Expr& e = *list[i].expr;
             bool asks_runtime = calls_program(e) || calls_runtime(e, false);
             if (!later_program[i + 1] && !(later_runtime[i + 1] && asks_runtime)) continue;
-            std::string name = "held_" + std::to_string(next_temporary++);
-            if (e.type == BasicType::string && (list[i].place || !string_place(e))) {
-                // A string's descriptor: the variable itself when it goes by reference, or a
-                // temporary of the operand's own.
-                scope->hidden += "BasicString* " + name + " = nullptr;\n";
-                out.push_back(name + " = " + (list[i].place ? target(e) : expr(e)));
-                held[&e] = name;
-            } else if (e.type == BasicType::string) {
-                // A string variable read before something that may assign it: a copy of its
-                // characters as they are now.
-                hidden(BasicType::string, name);
-                out.push_back("string_assign(" + name + ", " + expr(e) + ")");
-                held[&e] = name;
-            } else if (list[i].place) {
-                scope->hidden += value_type(e.type, e.record) + "* " + name + " = nullptr;\n";
-                out.push_back(name + " = &(" + target(e) + ")");
-                held[&e] = "(*" + name + ")";
-            } else {
-                scope->hidden += value_type(e.type, e.record) + " " + name + "{};\n";
-                out.push_back(name + " = " + expr(e));
-                held[&e] = name;
-            }
+            out.push_back(hold(list[i]));
         }
         return out;
+    }
+
+    // Computes one operand into a hidden variable and notes that it names the operand from
+    // now on; gives the assignment.
+    std::string hold(const Operand& o) {
+        const Expr& e = *o.expr;
+        std::string name = "held_" + std::to_string(next_temporary++);
+        if (e.type == BasicType::string && (o.place || !string_place(e))) {
+            // A string's descriptor: the variable itself when it goes by reference, or a
+            // temporary of the operand's own.
+            scope->hidden += "BasicString* " + name + " = nullptr;\n";
+            std::string code = name + " = " + (o.place ? target(e) : expr(e));
+            held[&e] = name;
+            return code;
+        }
+        std::string code;
+        if (e.type == BasicType::string) {
+            // A string variable read before something that may assign it: a copy of its
+            // characters as they are now.
+            hidden(BasicType::string, name);
+            code = "string_assign(" + name + ", " + expr(e) + ")";
+            held[&e] = name;
+        } else if (o.place) {
+            scope->hidden += value_type(e.type, e.record) + "* " + name + " = nullptr;\n";
+            code = name + " = &(" + target(e) + ")";
+            held[&e] = "(*" + name + ")";
+        } else {
+            scope->hidden += value_type(e.type, e.record) + " " + name + "{};\n";
+            code = name + " = " + expr(e);
+            held[&e] = name;
+        }
+        return code;
+    }
+
+    // A place the runtime reads into (from the DATA, a file) whose subscripts might read or
+    // change what is read: where they call anything that can, the place is computed first,
+    // on a line of its own, and named by its hidden variable until forget_held.
+    void place_before_read(const Expr& t) {
+        if (fixed_place(t) || (!calls_program(t) && !calls_runtime(t, true))) return;
+        line(hold({&t, true}) + ";");
+    }
+
+    // The first operand of a statement that uses it in several of its C++ lines (a file
+    // number), computed once and first: into a hidden variable when computing it calls
+    // anything or a later part of the statement (`later`, with it as the first) may change
+    // what it reads; otherwise its code as it is.
+    std::string computed_once(const std::vector<Operand>& later, BasicType t) {
+        const Expr& e = *later[0].expr;
+        bool later_calls_program = false;
+        for (size_t i = 1; i < later.size(); ++i) later_calls_program = later_calls_program || calls_program(*later[i].expr);
+        if (stable(e, later) || (!later_calls_program && !calls_program(e) && !calls_runtime(e, false))) return conv(e, t);
+        std::string name = "held_" + std::to_string(next_temporary++);
+        scope->hidden += std::string(cpp_type(t)) + " " + name + "{};\n";
+        line(name + " = " + conv(e, t) + ";");
+        return name;
     }
 
     void forget_held(const std::vector<Operand>& list) {
@@ -886,9 +927,10 @@ struct Emitter {
         return s->cpp;
     }
 
-    // An assignment: the subscripts of an element stored into are computed before the value.
+    // An assignment: the subscripts of an element stored into (or of the element a field
+    // belongs to) are computed before the value.
     void assign(const Expr& t, const Expr& value) {
-        if (t.kind != ExprKind::call) return assign_code(t, value);
+        if (fixed_place(t)) return assign_code(t, value);
         statement_in_order({{&t, true}, {&value}}, [&] { assign_code(t, value); });
     }
 
@@ -1058,10 +1100,16 @@ struct Emitter {
             return frame(s, temps);
         }
         case StmtKind::mid_assign: {
+            // The target's place, the start, the length, then the new characters.
             bool count = s.args.size() == 2;
-            line("string_mid_store(" + target(*s.target) + ", " + conv(*s.args[0], BasicType::long_) + ", " +
-                 (count ? conv(*s.args[1], BasicType::long_) : "0") + ", " + expr(*s.value) + ", " +
-                 (count ? "true" : "false") + ");");
+            std::vector<Operand> operands{{s.target.get(), true}, {s.args[0].get()}};
+            if (count) operands.push_back({s.args[1].get()});
+            operands.push_back({s.value.get()});
+            statement_in_order(operands, [&] {
+                line("string_mid_store(" + target(*s.target) + ", " + conv(*s.args[0], BasicType::long_) + ", " +
+                     (count ? conv(*s.args[1], BasicType::long_) : "0") + ", " + expr(*s.value) + ", " +
+                     (count ? "true" : "false") + ");");
+            });
             return frame(s, true);
         }
         case StmtKind::print: return print(s);
@@ -1071,9 +1119,11 @@ struct Emitter {
             bool method = !s.args.empty() && s.args[0], colour = s.args.size() > 1 && s.args[1];
             std::string given = std::string(method ? "clear_screen_given_method" : "") +
                                 (method && colour ? " | " : "") + (colour ? "clear_screen_given_colour" : "");
-            line("clear_screen(" + (method ? conv(*s.args[0], BasicType::long_) : "0") + ", " +
-                 (colour ? "colour_argument(" + conv(*s.args[1], BasicType::huge) + ")" : "0") + ", " +
-                 (given.empty() ? "0" : given) + ");");
+            statement_in_order(values(s.args), [&] {
+                line("clear_screen(" + (method ? conv(*s.args[0], BasicType::long_) : "0") + ", " +
+                     (colour ? "colour_argument(" + conv(*s.args[1], BasicType::huge) + ")" : "0") + ", " +
+                     (given.empty() ? "0" : given) + ");");
+            });
             return frame(s, false);
         }
         case StmtKind::locate:
@@ -1093,16 +1143,21 @@ struct Emitter {
             bool rows = s.args.size() > 1 && s.args[1];
             std::string given = std::string(s.args[0] ? "width_given_columns" : "") + (s.args[0] && rows ? " | " : "") +
                                 (rows ? "width_given_rows" : "");
-            line("width_statement(0, " + value(0) + ", " + value(1) + ", " + value(2) + ", " + value(3) + ", " +
-                 (given.empty() ? "0" : given) + ");");
+            statement_in_order(values(s.args), [&] {
+                line("width_statement(0, " + value(0) + ", " + value(1) + ", " + value(2) + ", " + value(3) + ", " +
+                     (given.empty() ? "0" : given) + ");");
+            });
             return frame(s, false);
         }
         case StmtKind::beep: line("beep_statement();"); return frame(s, false);
         case StmtKind::swap: {
+            // The first place's subscripts before the second's.
             const Expr& a = *s.targets[0];
             const Expr& b = *s.targets[1];
-            if (a.type == BasicType::string) line("swap_strings(" + target(a) + ", " + target(b) + ");");
-            else line("std::swap(" + target(a) + ", " + target(b) + ");");
+            statement_in_order({{&a, true}, {&b, true}}, [&] {
+                if (a.type == BasicType::string) line("swap_strings(" + target(a) + ", " + target(b) + ");");
+                else line("std::swap(" + target(a) + ", " + target(b) + ");");
+            });
             return frame(s, a.type == BasicType::string);
         }
         case StmtKind::read: return read(s);
@@ -1217,19 +1272,25 @@ struct Emitter {
             return frame(s, false);
         }
         case StmtKind::key_text:
-            line("key_text_set(" + conv(*s.args[0], BasicType::long_) + ", " + expr(*s.args[1]) + ");");
+            statement_in_order(values(s.args), [&] {
+                line("key_text_set(" + conv(*s.args[0], BasicType::long_) + ", " + expr(*s.args[1]) + ");");
+            });
             return frame(s, true);
         default: return;
         }
     }
 
-    // The operands of a runtime statement that are values (numbers and strings), not
-    // places to store into or arrays.
+    // The operands of a runtime statement in the order they are written: its values
+    // (numbers and strings), and the places it stores into or reads from (a variable, an
+    // element or field, an array's element); whole arrays compute nothing and stay out.
     static std::vector<Operand> slot_values(const Stmt& s) {
         std::vector<char> kinds = pattern_slots(s.form->pattern, s.args.size());
         std::vector<Operand> out;
         for (size_t i = 0; i < s.args.size() && i < kinds.size(); ++i) {
-            if (s.args[i] && (kinds[i] == 'n' || kinds[i] == 's' || kinds[i] == 'x')) out.push_back({s.args[i].get()});
+            if (!s.args[i]) continue;
+            char k = kinds[i];
+            if (k == 'n' || k == 's' || k == 'x') out.push_back({s.args[i].get()});
+            else if (k == 'v' || k == '$' || (k == 'e' && !s.args[i]->args.empty())) out.push_back({s.args[i].get(), true});
         }
         return out;
     }
@@ -1386,6 +1447,7 @@ struct Emitter {
     void read(const Stmt& s) {
         for (const ExprPtr& tp : s.targets) {
             const Expr& t = *tp;
+            place_before_read(t);
             const char* args = "program_data, data_position, program_data_end";
             if (t.type == BasicType::string) {
                 line(std::string("read_data_string(") + args + ", " + target(t) + ");");
@@ -1398,6 +1460,7 @@ struct Emitter {
                      cast(t.type, std::string("read_data_number(") + args + ", " + hex(input_type_code(t.type, false)) + ")") +
                      ");");
             }
+            forget_held({{&t}});
         }
         frame(s, true);
     }
@@ -1629,20 +1692,28 @@ struct Emitter {
     void dim_statement(const Stmt& s) {
         for (const Declaration& d : s.declarations) {
             if (!d.is_array || !d.symbol) continue;
-            std::string lower, upper;
+            // The bounds in the order written: each dimension's lower bound, then its upper.
+            std::vector<Operand> bounds;
             for (const auto& [lo, up] : d.bounds) {
-                lower += (lower.empty() ? "" : ", ") + (lo ? conv(*lo, BasicType::long_) : std::to_string(option_base));
-                upper += (upper.empty() ? "" : ", ") + conv(*up, BasicType::long_);
+                if (lo) bounds.push_back({lo.get()});
+                bounds.push_back({up.get()});
             }
-            std::string n = std::to_string(d.bounds.size());
-            line("{");
-            ++depth;
-            line("const int32_t lower[] = {" + lower + "};");
-            line("const int32_t upper[] = {" + upper + "};");
-            line(std::string(s.kind == StmtKind::dim ? "array_dim(" : "array_redim(") + array_code(*d.symbol) + ", " + n +
-                 ", lower, upper);");
-            --depth;
-            line("}");
+            statement_in_order(bounds, [&] {
+                std::string lower, upper;
+                for (const auto& [lo, up] : d.bounds) {
+                    lower += (lower.empty() ? "" : ", ") + (lo ? conv(*lo, BasicType::long_) : std::to_string(option_base));
+                    upper += (upper.empty() ? "" : ", ") + conv(*up, BasicType::long_);
+                }
+                std::string n = std::to_string(d.bounds.size());
+                line("{");
+                ++depth;
+                line("const int32_t lower[] = {" + lower + "};");
+                line("const int32_t upper[] = {" + upper + "};");
+                line(std::string(s.kind == StmtKind::dim ? "array_dim(" : "array_redim(") + array_code(*d.symbol) + ", " +
+                     n + ", lower, upper);");
+                --depth;
+                line("}");
+            });
         }
         frame(s, false);
     }

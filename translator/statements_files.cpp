@@ -293,8 +293,20 @@ const LibraryProcedure procedures[] = {
 // The text of a number as WRITE writes it: without the blank before a positive value.
 std::string write_number(Emitter& e, const Expr& x) { return "string_ltrim(" + e.number_text_call(x) + ")"; }
 
+// The file number of PRINT #, WRITE #, INPUT # and LINE INPUT #: computed once, before
+// the statement's format, items or places.
+std::string statement_file_number(Emitter& e, const Stmt& s) {
+    std::vector<Emitter::Operand> parts{{s.args[0].get()}};
+    if (s.using_format) parts.push_back({s.using_format.get()});
+    for (const PrintItem& item : s.items) {
+        if (item.expr) parts.push_back({item.expr.get()});
+    }
+    for (const ExprPtr& t : s.targets) parts.push_back({t.get(), true});
+    return e.computed_once(parts, BasicType::long_);
+}
+
 void emit_write(Emitter& e, const Stmt& s) {
-    std::string number = s.args.empty() ? "" : number_code(e, s.args[0]);
+    std::string number = s.args.empty() ? "" : statement_file_number(e, s);
     std::vector<const Expr*> values;
     for (const PrintItem& item : s.items) {
         if (item.kind == PrintItem::value) values.push_back(item.expr.get());
@@ -330,7 +342,7 @@ void emit_file_print_using(Emitter& e, const Stmt& s, const std::string& number)
 // statement ends with ";" or ",".
 void emit_file_print(Emitter& e, const Stmt& s) {
     if (s.keyword == Keyword::write) return emit_write(e, s);
-    std::string number = number_code(e, s.args[0]);
+    std::string number = statement_file_number(e, s);
     if (s.using_format) return emit_file_print_using(e, s, number);
     bool line_end = s.items.empty() ||
                     (s.items.back().kind != PrintItem::comma && s.items.back().kind != PrintItem::semicolon);
@@ -359,11 +371,13 @@ void emit_file_print(Emitter& e, const Stmt& s) {
 }
 
 // INPUT #number, variables: one field of the file for each variable, a number read with
-// READ's rules of digits and ranges; LINE INPUT #number, variable$: the next line.
+// READ's rules of digits and ranges; LINE INPUT #number, variable$: the next line. Each
+// variable's subscripts are computed just before the field is read into it.
 void emit_file_input(Emitter& e, const Stmt& s) {
-    std::string number = number_code(e, s.args[0]);
+    std::string number = statement_file_number(e, s);
     for (const ExprPtr& tp : s.targets) {
         const Expr& t = *tp;
+        e.place_before_read(t);
         std::string target = e.target(t);
         if (s.kind == StmtKind::line_input) {
             e.line("file_line_input(" + number + ", " + target + ");");
@@ -377,6 +391,7 @@ void emit_file_input(Emitter& e, const Stmt& s) {
             e.line("store(" + target + ", " +
                    cast(t.type, "input_file_number(" + number + ", " + hex(input_type_code(t.type, false)) + ")") + ");");
         }
+        e.forget_held({{&t}});
     }
     e.frame(s, true);
 }
