@@ -165,7 +165,9 @@ double point_colour(float x, float y) {
     if (error_pending()) return 0;
     const ImageRecord* s = pixel_source();
     if (!s) return 0;
-    ScreenLock guard(screen_lock());
+    // No screen lock: images change only on the program thread, this one, and the
+    // composer that may read the page meanwhile only reads. POINT is called in loops over
+    // whole pictures, where a lock and unlock per pixel was most of its time.
     const GraphicsState& g = s->graphics;
     int32_t px = map_x(g, x), py = map_y(g, y);
     if (!in_box(drawing_box(*s), px, py)) return -1;
