@@ -931,6 +931,26 @@ struct Emitter {
     // belongs to) are computed before the value.
     void assign(const Expr& t, const Expr& value) {
         if (fixed_place(t)) return assign_code(t, value);
+        // A FUNCTION in the value may REDIM or ERASE the very array stored into, which
+        // moves its elements: a place taken before the value would then be freed memory.
+        // The subscripts are computed first, then the value, and the element is found
+        // from them last.
+        if (t.type != BasicType::record && calls_program(value)) {
+            const Expr* element = &t;
+            while (element->kind == ExprKind::field) element = element->args[0].get();
+            std::vector<Operand> parts;
+            for (const ExprPtr& subscript : element->args) {
+                if (subscript->kind == ExprKind::number) continue;
+                parts.push_back({subscript.get()});
+                line(hold(parts.back()) + ";");
+            }
+            parts.push_back({&value});
+            line(hold(parts.back()) + ";");
+            if (t.type == BasicType::string) line("string_assign(" + target(t) + ", " + expr(value) + ");");
+            else assign_code(t, value);
+            forget_held(parts);
+            return;
+        }
         statement_in_order({{&t, true}, {&value}}, [&] { assign_code(t, value); });
     }
 
