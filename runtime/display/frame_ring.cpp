@@ -30,29 +30,31 @@ constexpr int slot_count = 3;
 }  // namespace
 
 int claim_frame_slot() {
-    // A failed compare-and-swap means the renderer moved that slot on between the scan
-    // and the claim; the scan is simply repeated. The renderer changes a slot at most a
-    // few times per render, so this ends quickly.
+    // The renderer never holds more than two slots at once, so the third is always free
+    // or ready; but it parks a ready slot in state 4 for a moment to read its number,
+    // one slot after the other, so a scan can pass each ready slot just while it is
+    // parked and find nothing. Such a scan, and a compare-and-swap that fails because
+    // the renderer moved the slot on between the scan and the claim, are simply
+    // repeated: the renderer changes a slot at most a few times per render.
     for (int tries = 0; tries < 1000; ++tries) {
-        int choice = -1;
-        int32_t seen = 0;
+        int free_slot = -1;
+        int oldest_ready = -1;
         int64_t oldest = std::numeric_limits<int64_t>::max();
         for (int i = 0; i < slot_count; ++i) {
-            if (slots()[i].state.load(std::memory_order_acquire) != slot_ready) continue;
-            int64_t number = slots()[i].frame_number.load(std::memory_order_relaxed);
-            if (number < oldest) {
-                oldest = number;
-                choice = i;
-                seen = slot_ready;
+            const int32_t state = slots()[i].state.load(std::memory_order_acquire);
+            if (state == slot_free) {
+                free_slot = i;
+            } else if (state == slot_ready) {
+                int64_t number = slots()[i].frame_number.load(std::memory_order_relaxed);
+                if (number < oldest) {
+                    oldest = number;
+                    oldest_ready = i;
+                }
             }
         }
-        for (int i = 0; i < slot_count; ++i) {
-            if (slots()[i].state.load(std::memory_order_acquire) == slot_free) {
-                choice = i;
-                seen = slot_free;
-            }
-        }
-        if (choice < 0) return -1;
+        const int choice = free_slot >= 0 ? free_slot : oldest_ready;
+        if (choice < 0) continue;
+        int32_t seen = free_slot >= 0 ? slot_free : slot_ready;
         if (slots()[choice].state.compare_exchange_strong(seen, slot_composing, std::memory_order_acq_rel)) {
             int64_t number = display_state.next_frame_number.fetch_add(1, std::memory_order_relaxed);
             slots()[choice].frame_number.store(number, std::memory_order_relaxed);
