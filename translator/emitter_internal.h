@@ -306,6 +306,26 @@ struct Emitter {
         }
         std::vector<std::string> out;
         if (moving < 2) return out;
+        // A FUNCTION in a later operand may REDIM or ERASE the array of an element stored
+        // into, which moves its elements: the address of an element taken before it would
+        // then be freed memory. Such an element is held as its subscripts instead, and
+        // every operand after it as its value, so that the operation itself computes only
+        // the elements' addresses, from the held subscripts, after everything else.
+        bool element_moves = false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            element_moves = element_moves || (list[i].place && moves[i] && later_program[i + 1]);
+        }
+        if (element_moves) {
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (!moves[i]) continue;
+                if (!list[i].place) {
+                    out.push_back(hold(list[i]));
+                    continue;
+                }
+                for (const Expr* subscript : element_subscripts(*list[i].expr)) out.push_back(hold({subscript}));
+            }
+            return out;
+        }
         // An operand is held when something after it may change what it reads or does: the
         // program's own code changes anything, the runtime only what asks the runtime. The
         // last operand that moves at all is computed in the operation itself, after the held
@@ -375,8 +395,26 @@ struct Emitter {
         return name;
     }
 
+    // The subscripts of the element a place names (through the fields of a record
+    // element) that compute anything: all of them but numbers written out.
+    static std::vector<const Expr*> element_subscripts(const Expr& place) {
+        const Expr* element = &place;
+        while (element->kind == ExprKind::field) element = element->args[0].get();
+        std::vector<const Expr*> out;
+        if (element->kind != ExprKind::call) return out;
+        for (const ExprPtr& subscript : element->args) {
+            if (subscript->kind != ExprKind::number) out.push_back(subscript.get());
+        }
+        return out;
+    }
+
+    // Ends what hold_operands and hold noted: a place's held subscripts too.
     void forget_held(const std::vector<Operand>& list) {
-        for (const Operand& o : list) held.erase(o.expr);
+        for (const Operand& o : list) {
+            held.erase(o.expr);
+            if (!o.place) continue;
+            for (const Expr* subscript : element_subscripts(*o.expr)) held.erase(subscript);
+        }
     }
 
     // The C++ that `build` writes for an operation, with its operands computed left to
@@ -936,15 +974,8 @@ struct Emitter {
         // The subscripts are computed first, then the value, and the element is found
         // from them last.
         if (t.type != BasicType::record && calls_program(value)) {
-            const Expr* element = &t;
-            while (element->kind == ExprKind::field) element = element->args[0].get();
-            std::vector<Operand> parts;
-            for (const ExprPtr& subscript : element->args) {
-                if (subscript->kind == ExprKind::number) continue;
-                parts.push_back({subscript.get()});
-                line(hold(parts.back()) + ";");
-            }
-            parts.push_back({&value});
+            std::vector<Operand> parts{{&t, true}, {&value}};
+            for (const Expr* subscript : element_subscripts(t)) line(hold({subscript}) + ";");
             line(hold(parts.back()) + ";");
             if (t.type == BasicType::string) line("string_assign(" + target(t) + ", " + expr(value) + ");");
             else assign_code(t, value);
