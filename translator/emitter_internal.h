@@ -593,7 +593,21 @@ struct Emitter {
             bool place = p.type == BasicType::record || (!p.by_value && is_variable_argument(a));
             operands.push_back({&a, place});
         }
-        return in_order(operands, [&] { return callee(f) + "(" + procedure_arguments(args, f) + ")"; });
+        // An array whose element goes by reference is pinned for the call, so that a
+        // REDIM or ERASE of it inside leaves the element the procedure holds in place.
+        std::string pins;
+        for (const Operand& o : operands) {
+            if (!o.place) continue;
+            const Expr* element = o.expr;
+            while (element->kind == ExprKind::field) element = element->args[0].get();
+            if (element->kind == ExprKind::call && element->symbol && element->symbol->kind == SymbolKind::array) {
+                pins += "ArrayPin(" + array_code(*element->symbol) + "), ";
+            }
+        }
+        return in_order(operands, [&] {
+            std::string call = callee(f) + "(" + procedure_arguments(args, f) + ")";
+            return pins.empty() ? call : "(" + pins + call + ")";
+        });
     }
 
     // The arguments of a SUB or FUNCTION call. A variable, array element or field goes by
@@ -866,6 +880,7 @@ struct Emitter {
             // A divisor that is a constant other than 0 needs no test for zero.
             ConstantValue c, typed;
             if (is_floating(t) && fold_constant(b, c) && convert_constant(c, t, typed) && typed.number != 0) {
+                if (quotient_cannot_fail(e)) return cast(t, x + " / " + y);
                 return "float_checked(" + cast(t, x + " / " + y) + ")";
             }
             return "divide(" + x + ", " + y + ")";
@@ -915,6 +930,7 @@ struct Emitter {
     // True when computing the value for a variable of type `to` cannot raise an error:
     // a literal, constant or variable that the type holds as it is.
     static bool cannot_fail(const Expr& e, BasicType to) {
+        if (quotient_cannot_fail(e)) return e.type == to || (is_floating(to) && to > e.type);
         bool simple = e.kind == ExprKind::number || e.kind == ExprKind::string_literal ||
                       (e.kind == ExprKind::name && e.symbol && e.symbol->kind != SymbolKind::function &&
                        e.symbol->kind != SymbolKind::procedure && e.symbol->kind != SymbolKind::library);
@@ -926,6 +942,17 @@ struct Emitter {
         }
         return (is_integer(e.type) && is_integer(to) && widens_exactly(e.type, to)) ||
                (is_integer(e.type) && is_floating(to)) || (is_floating(e.type) && is_floating(to) && to > e.type);
+    }
+
+    // A floating quotient of a value its type holds as it is (a variable, a constant) by a
+    // constant at least 1 in size: it is no larger than the value, so neither overflows
+    // nor fails (`y = j / 6000`).
+    static bool quotient_cannot_fail(const Expr& e) {
+        if (e.kind != ExprKind::binary || e.op != Operator::divide || !is_floating(e.type)) return false;
+        ConstantValue c, typed;
+        const Expr& divisor = *e.args[1];
+        if (!fold_constant(divisor, c) || !convert_constant(c, e.type, typed)) return false;
+        return (typed.number >= 1 || typed.number <= -1) && cannot_fail(*e.args[0], e.type);
     }
 
     // True when a condition cannot raise an error: a number that cannot_fail, a comparison

@@ -8,6 +8,12 @@
 #include "runtime/core/flags.h"
 #include "runtime/strings/basic_string.h"
 
+struct RetiredElements {
+    uint8_t* data;
+    int64_t count;
+    RetiredElements* next;
+};
+
 namespace {
 
 // What a statement reaches after a subscript error: large enough for any element, and
@@ -32,14 +38,29 @@ void* scratch(const BasicArray& a) {
     return scratch_number;
 }
 
-void release(BasicArray& a) {
-    if (a.strings && a.data) {
-        BasicString** s = reinterpret_cast<BasicString**>(a.data);
-        for (int64_t i = 0; i < a.count; ++i) {
+void free_elements(uint8_t* data, int64_t count, bool strings) {
+    if (strings && data) {
+        BasicString** s = reinterpret_cast<BasicString**>(data);
+        for (int64_t i = 0; i < count; ++i) {
             if (s[i]) string_free(s[i]);
         }
     }
-    std::free(a.data);
+    std::free(data);
+}
+
+void release(BasicArray& a) {
+    if (a.pins > 0 && a.data) {
+        // A call holds an element by reference: the elements outlive the array's bounds.
+        // Without room to note them they are kept for good, memory lost rather than
+        // memory in use freed.
+        auto* old = static_cast<RetiredElements*>(std::malloc(sizeof(RetiredElements)));
+        if (old) {
+            *old = RetiredElements{a.data, a.count, a.retired};
+            a.retired = old;
+        }
+    } else {
+        free_elements(a.data, a.count, a.strings);
+    }
     a.data = nullptr;
     a.count = 0;
     a.dimensions = 0;
@@ -130,6 +151,15 @@ void array_clear(BasicArray& a) {
 }
 
 void array_release(BasicArray& a) { release(a); }
+
+ArrayPin::~ArrayPin() {
+    if (--array.pins > 0) return;
+    while (RetiredElements* old = array.retired) {
+        array.retired = old->next;
+        free_elements(old->data, old->count, array.strings);
+        std::free(old);
+    }
+}
 
 int32_t array_lower_bound(const BasicArray& a, int32_t dimension, bool given) {
     if (error_pending()) return 0;

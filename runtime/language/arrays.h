@@ -22,6 +22,21 @@ struct BasicArray {
     int32_t lower[array_dimension_limit] = {};
     int32_t upper[array_dimension_limit] = {};
     int64_t stride[array_dimension_limit] = {};  // elements between neighbours of a dimension
+    // Calls under way that hold one of the elements by reference, and the elements a
+    // REDIM or ERASE let go of meanwhile: those stay until the last such call ends.
+    int32_t pins = 0;
+    struct RetiredElements* retired = nullptr;
+};
+
+// A SUB or FUNCTION given an element by reference works on that element for the whole
+// call, even when it REDIMs or ERASEs the array: the call pins the array, and the old
+// elements live on (apart from the array) until it returns.
+struct ArrayPin {
+    BasicArray& array;
+    explicit ArrayPin(BasicArray& a) : array(a) { ++a.pins; }
+    ~ArrayPin();
+    ArrayPin(const ArrayPin&) = delete;
+    ArrayPin& operator=(const ArrayPin&) = delete;
 };
 
 // An empty array of elements of `element_size` bytes (strings: BasicString* slots)

@@ -82,4 +82,42 @@ TEST_F(Arrays, RedimClearsAndEraseForgets) {
     array_erase(a);
 }
 
+// A call holding elements by reference pins the array: REDIM and ERASE inside it leave the
+// held elements (numbers, and a string's variable) where they are until the last pin goes;
+// the sanitized build checks that nothing is read after being freed and nothing is lost.
+TEST_F(Arrays, PinnedElementsOutliveRedimAndEraseUntilTheLastPinGoes) {
+    BasicArray numbers = array_of(sizeof(double), false, 0);
+    BasicArray texts = array_of(sizeof(BasicString*), true, 0);
+    const int32_t lower[] = {0}, upper[] = {3}, larger[] = {100};
+    array_dim(numbers, 1, lower, upper);
+    array_dim(texts, 1, lower, upper);
+    array_element<double>(numbers, 2) = 2.5;
+    string_assign(array_element<BasicString*>(texts, 1), string_from_zstr("held"));
+    {
+        ArrayPin outer(numbers), text_pin(texts);
+        double& held = array_element<double>(numbers, 2);
+        BasicString* held_text = array_element<BasicString*>(texts, 1);
+        {
+            ArrayPin inner(numbers);
+            array_redim(numbers, 1, lower, larger);
+            array_erase(texts);
+        }
+        array_redim(numbers, 1, lower, upper);
+        EXPECT_EQ(held, 2.5);
+        held = 4;  // lands in the old elements, not the new array
+        EXPECT_EQ(held_text->length, 4);
+        string_assign(held_text, string_from_zstr("still mine"));
+        EXPECT_EQ(array_element<double>(numbers, 2), 0);
+        EXPECT_EQ(texts.dimensions, 0);
+        EXPECT_EQ(raised(), 0);
+    }
+    EXPECT_EQ(numbers.pins, 0);
+    EXPECT_EQ(numbers.retired, nullptr);
+    EXPECT_EQ(texts.retired, nullptr);
+    // Unpinned, REDIM frees at once.
+    array_redim(numbers, 1, lower, larger);
+    EXPECT_EQ(numbers.retired, nullptr);
+    array_erase(numbers);
+}
+
 }  // namespace
