@@ -141,7 +141,12 @@ bool timer_traps_armed() {
 void timer_traps_tick(double now) {
     for (int i = 0; i < traps.timer_trap_count; ++i) {
         TimerTrap& t = traps.timer_traps[i];
-        if (!t.in_use.load() || t.handler.load() == 0 || t.state.load() == 0 || t.pending.load() != 0) continue;
+        if (!t.in_use.load() || t.handler.load() == 0 || t.state.load() == 0) continue;
+        if (const uint32_t on = t.switched_on.load(); on != t.switched_on_seen) {
+            t.switched_on_seen = on;
+            t.last_fired = 0;
+        }
+        if (t.pending.load() != 0) continue;
         double interval = t.interval.load();
         if (now - t.last_fired <= interval) continue;
         if (t.last_fired == 0) {

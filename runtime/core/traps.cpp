@@ -63,6 +63,8 @@ void traps_reset() {
         t.in_use.store(0);
         t.interval.store(0);
         t.last_fired = 0;
+        t.switched_on.store(0);
+        t.switched_on_seen = 0;
     }
     traps.timer_trap_count = timer_trap_capacity;
     traps.button_dispatch_busy.store(0);

@@ -41,6 +41,10 @@ struct TimerTrap {
     std::atomic<uint8_t> in_use{0};
     std::atomic<double> interval{0};  // seconds
     double last_fired = 0;            // seconds; timer thread only
+    // Counts the times the trap was switched on from off: each starts a fresh interval.
+    // The program thread counts, the timer thread compares with what it saw last.
+    std::atomic<uint32_t> switched_on{0};
+    uint32_t switched_on_seen = 0;  // timer thread only
 };
 
 constexpr int button_trap_count = 65536;  // 256 buttons for each of 256 controllers

@@ -111,6 +111,11 @@ int32_t error_line_value() { return trap_state.erl; }
 void error_statement(int32_t number) {
     if (error_pending()) return;
     if (number < 1 || number > 255) return raise_error(ErrorCode::illegal_function_call);
+    // ERROR 11 is the arithmetic's division by zero, which a handler can take; raised as
+    // an ordinary error it would end the program at once.
+    if (number == error_number(ErrorCode::division_by_zero)) {
+        return raise_error_from_signal(ErrorCode::division_by_zero);
+    }
     raise_error_number(number);
 }
 
