@@ -173,6 +173,14 @@ struct Checker {
             default: break;
             }
         }
+        // A DECLARE promises a definition; without one the call would have nothing to
+        // reach.
+        for (StmtPtr& s : program.body) {
+            if (s->kind == StmtKind::declare && s->symbol && !s->symbol->definition) {
+                error(s->target->at, std::string(s->symbol->is_function ? "FUNCTION " : "SUB ") + s->target->text +
+                                         " is declared but not defined");
+            }
+        }
         reset_letters();
     }
 

@@ -140,6 +140,7 @@ TEST(TranslationErrors, EveryKind) {
         {"s \"t\"\nSUB s (a)\nEND SUB", "1:3 type mismatch: argument 1 of SUB s must be a number\n"},
         {"s x\nSUB s (a())\nEND SUB", "1:3 argument 1 of SUB s must be an array, written name()\n"},
         {"DECLARE SUB s (a$)\nSUB s (a)\nEND SUB", "2:5 SUB s does not agree with its DECLARE\n"},
+        {"DECLARE FUNCTION f (a)\nPRINT f(1)", "1:18 FUNCTION f is declared but not defined\n"},
         {"SUB s\nEND SUB\nSUB s\nEND SUB", "3:5 duplicate definition of SUB s\n"},
         {"EXIT SUB", "1:1 EXIT SUB outside a SUB\n"},
         {"SHARED x", "1:1 SHARED stands only inside a SUB or FUNCTION\n"},
