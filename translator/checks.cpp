@@ -170,7 +170,7 @@ struct Checker {
             case StmtKind::dim:
                 if (s->flag) declare_shared(*s);
                 break;
-            default: break;
+            default: declare_shared_in_blocks(*s); break;
             }
         }
         // A DECLARE promises a definition; without one the call would have nothing to
@@ -182,6 +182,22 @@ struct Checker {
             }
         }
         reset_letters();
+    }
+
+    // A DIM SHARED in a block of the module (IF, a loop, SELECT CASE) shares its names
+    // with every procedure as one outside blocks does.
+    void declare_shared_in_blocks(Stmt& s) {
+        if (s.kind == StmtKind::def_fn) return;
+        auto walk = [&](Block& block) {
+            for (StmtPtr& inner : block) {
+                if (inner->kind == StmtKind::dim && inner->flag) declare_shared(*inner);
+                else declare_shared_in_blocks(*inner);
+            }
+        };
+        for (Branch& b : s.branches) walk(b.body);
+        walk(s.else_body);
+        walk(s.body);
+        for (CaseBlock& c : s.cases) walk(c.body);
     }
 
     void declare_shared(Stmt& s) {
