@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,16 +49,26 @@ inline ProgramRun run_program(const std::vector<std::string>& args, int limit_se
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         rusage usage{};
-        bool killed = false;
-        while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-            if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(limit_seconds)) {
+        // The wait blocks; a watchdog kills a program that runs too long. Waking every
+        // few hundred microseconds to poll instead took processor time from the program
+        // measured, which on a virtual machine made a 4 ms start read as 7 ms.
+        std::mutex m;
+        std::condition_variable ended;
+        bool done = false, killed = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(m);
+            if (!ended.wait_for(lock, std::chrono::seconds(limit_seconds), [&] { return done; })) {
                 kill(pid, SIGKILL);
-                wait4(pid, &status, 0, &usage);
                 killed = true;
-                break;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+        wait4(pid, &status, 0, &usage);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
         }
+        ended.notify_one();
+        watchdog.join();
         r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         if (!killed && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             r.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

@@ -1,7 +1,7 @@
-10 ' Rooms with walls that leave gaps, filled by PAINT in turn ten times over, then the
+10 ' Rooms with walls that leave gaps, filled by PAINT in turn forty times over, then the
 20 ' page read back by POINT.
 30 SCREEN 1
-40 FOR K = 0 TO 9
+40 FOR K = 0 TO 39
 50 CLS
 60 FOR R = 0 TO 3
 70 X0 = R * 80: C = 1 + (R + K) MOD 3
@@ -14,6 +14,6 @@
 140 PAINT (X0 + 5, 5), 1 + (R + K + 1) MOD 3, C
 150 NEXT R
 160 NEXT K
-170 S = 0: FOR Y = 0 TO 199 STEP 2: FOR X = 0 TO 319 STEP 2: S = S + POINT(X, Y): NEXT X: NEXT Y
+170 S = 0: FOR Y = 0 TO 199 STEP 4: FOR X = 0 TO 319 STEP 4: S = S + POINT(X, Y): NEXT X: NEXT Y
 180 SCREEN 0: PRINT S
 190 SYSTEM

@@ -1,7 +1,7 @@
-10 ' The primes below 13000 by the sieve of Eratosthenes.
+10 ' The primes below 20000 by the sieve of Eratosthenes.
 20 DEFINT A-Z
-30 N = 13000
-40 DIM F(13000)
+30 N = 20000
+40 DIM F(20000)
 50 C = 0
 60 FOR I = 2 TO N
 70 IF F(I) THEN 110
