@@ -167,8 +167,9 @@ void timer_thread_body() {
         timer_traps_tick(static_cast<double>(elapsed_ms()) * 0.001);
         // Every millisecond while a timer can fire; while none has a handler, a slow pace
         // keeps an idle program from waking the processor: a timer switched on is noticed
-        // within 50 ms, and its first interval counts from then.
-        platform_sleep_ms(timer_traps_armed() ? 1 : 50);
+        // within 100 ms, and its first interval counts from then. (At 50 ms a window
+        // program's idle prompt took about 0.2 % more of a core, for no faster keys.)
+        platform_sleep_ms(timer_traps_armed() ? 1 : 100);
         if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) {
             runtime_flags.stopped_threads.fetch_or(2, std::memory_order_relaxed);
             return;

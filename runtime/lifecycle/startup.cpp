@@ -246,7 +246,14 @@ void runtime_start_threads() {
     // frame right away must leave the composing to the housekeeping thread, never do it
     // at the same time on its own thread.
     runtime_flags.display_thread_started.store(1);
+    // A window program has the timer thread from the start all the same. Measured by
+    // the key probe on VarnoOS: without its slow wake-ups, every thread of the program
+    // and the display server sleeps between keys, and in three runs of five one key in
+    // ten took 10 to 35 ms to reach the window (the render woken late); with them, no run
+    // had a key in ten over 2.5 ms. A console program, whose start it would cost, starts
+    // it with its first timer handler.
     wait_for_first_timer();
+    start_timer_thread();
     if (program_thread_body) platform_start_thread(program_thread_body);
     platform_start_thread(housekeeping_thread_body);
 }
