@@ -397,11 +397,18 @@ struct Emitter {
 
     // The subscripts of the element a place names (through the fields of a record
     // element) that compute anything: all of them but numbers written out.
-    static std::vector<const Expr*> element_subscripts(const Expr& place) {
+    // The array element a place names (through the fields of a record element), or null
+    // when it names no element.
+    static const Expr* element_of(const Expr& place) {
         const Expr* element = &place;
         while (element->kind == ExprKind::field) element = element->args[0].get();
+        return element->kind == ExprKind::call ? element : nullptr;
+    }
+
+    static std::vector<const Expr*> element_subscripts(const Expr& place) {
+        const Expr* element = element_of(place);
         std::vector<const Expr*> out;
-        if (element->kind != ExprKind::call) return out;
+        if (!element) return out;
         for (const ExprPtr& subscript : element->args) {
             if (subscript->kind != ExprKind::number) out.push_back(subscript.get());
         }
@@ -598,9 +605,8 @@ struct Emitter {
         std::string pins;
         for (const Operand& o : operands) {
             if (!o.place) continue;
-            const Expr* element = o.expr;
-            while (element->kind == ExprKind::field) element = element->args[0].get();
-            if (element->kind == ExprKind::call && element->symbol && element->symbol->kind == SymbolKind::array) {
+            const Expr* element = element_of(*o.expr);
+            if (element && element->symbol && element->symbol->kind == SymbolKind::array) {
                 pins += "ArrayPin(" + array_code(*element->symbol) + "), ";
             }
         }
