@@ -93,6 +93,11 @@ void register_trap_handlers(const TrapHandler* handlers, int32_t count) {
     frame_state.handler_count = count;
 }
 
+// With no handler registered, statement_check runs nothing of the program.
+void statement_check_without_handlers(int32_t line, int32_t include_line, const char* include_name) {
+    statement_check(line, include_line, include_name);
+}
+
 void statement_check(int32_t line, int32_t include_line, const char* include_name) {
     runtime_flags.check_pending.store(0, std::memory_order_relaxed);
     for (;;) {

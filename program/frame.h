@@ -18,6 +18,21 @@ extern uint32_t statement_mark;
 // frames' calls of it are laid out away from the statements they follow.
 [[gnu::cold]] void statement_check(int32_t line, int32_t include_line, const char* include_name);
 
+// statement_check for a program that registered no event handlers: it then never runs
+// the program's code, and says so to the compiler (leaf), which may keep the program's
+// variables in registers across the frames. A program with event handlers uses the
+// frames `<with_event_handlers>`, whose check may run them and change any variable.
+[[gnu::cold, gnu::leaf]] void statement_check_without_handlers(int32_t line, int32_t include_line,
+                                                                 const char* include_name);
+constexpr bool with_event_handlers = true;
+
+// The check a frame makes when check_pending is set.
+template <bool handlers>
+inline void frame_check(int32_t line) {
+    if constexpr (handlers) statement_check(line, 0, nullptr);
+    else statement_check_without_handlers(line, 0, nullptr);
+}
+
 // Runs the handlers of due button, key and timer traps.
 void dispatch_traps();
 
@@ -50,47 +65,51 @@ void program_prologue();
 // hand-over file here, deletes the file and drops the suffix (program/chain.cpp).
 void chain_handover_check();
 
-inline bool check_is_pending() {
-    return runtime_flags.check_pending.load(std::memory_order_relaxed) != 0;
-}
+inline bool check_is_pending() { return read_flag(runtime_flags.check_pending) != 0; }
 
 // After a print, title or other plain statement.
+template <bool handlers = false>
 inline void frame_after_statement(int32_t line) {
     release_temporaries(statement_mark, 0);
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
 }
 
 // After a line input statement, which returns early when the process is to end.
+template <bool handlers = false>
 inline void frame_after_line_input(int32_t line) {
     if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) park_program_thread();
-    frame_after_statement(line);
+    frame_after_statement<handlers>(line);
 }
 
 // After a clear-screen statement, which makes no temporaries.
+template <bool handlers = false>
 inline void frame_after_clear(int32_t line) {
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
 }
 
 // A block IF on a string comparison: true when the block is to be entered. An error
 // raised by the comparison enters the block and is reported at the IF's line first.
+template <bool handlers = false>
 inline bool frame_block_if(int32_t line, int32_t comparison) {
     if (release_temporaries(statement_mark, comparison) == 0 && !error_pending()) return false;
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
     return true;
 }
 
 // A block IF on a condition that made no temporary string: as frame_block_if, with
 // nothing to release (also inside procedures, which then take no mark).
+template <bool handlers = false>
 inline bool frame_block_if_plain(int32_t line, int32_t condition) {
     if (condition == 0 && !error_pending()) return false;
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
     return true;
 }
 
 // A block IF on a condition that cannot raise an error: a false one has nothing to
 // report and skips the block without a test of the flags.
+template <bool handlers = false>
 inline bool frame_block_if_cannot_fail(int32_t line, int32_t condition) {
     if (condition == 0) return false;
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
     return true;
 }

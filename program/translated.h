@@ -65,46 +65,55 @@
 
 // The frame of a statement inside a DEF FN: its temporaries are released back to the
 // mark the function took on entry, so that the caller's temporaries live on.
+template <bool handlers = false>
 inline void frame_after_statement_in(uint32_t mark, int32_t line) {
     release_temporaries(mark, 0);
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
 }
 
 // A block IF inside a DEF FN: as frame_block_if, releasing to the function's mark.
+template <bool handlers = false>
 inline bool frame_block_if_in(uint32_t mark, int32_t line, int32_t comparison) {
     if (release_temporaries(mark, comparison) == 0 && !error_pending()) return false;
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
     return true;
 }
 
 // A line input inside a DEF FN.
+template <bool handlers = false>
 inline void frame_after_line_input_in(uint32_t mark, int32_t line) {
     if (runtime_flags.exit_requested.load(std::memory_order_relaxed)) park_program_thread();
-    frame_after_statement_in(mark, line);
+    frame_after_statement_in<handlers>(mark, line);
 }
 
 // The frame of a statement that made no temporary string.
+template <bool handlers = false>
 inline void frame_after_plain(int32_t line) {
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
 }
 
 // The frame of a loop's test: the condition's temporaries are released, a pending error
 // is reported at the loop's line, and the condition's value goes on.
+template <bool handlers = false>
 inline bool frame_loop_test(uint32_t mark, int32_t line, int32_t value) {
     value = release_temporaries(mark, value);
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
     return value != 0;
 }
 
 // The frame of a NEXT: the loop's test goes on through it.
+template <bool handlers = false>
 inline bool frame_test(int32_t line, bool value) {
-    if (check_is_pending()) statement_check(line, 0, nullptr);
+    if (check_is_pending()) frame_check<handlers>(line);
     return value;
 }
 
 // Stores a value only when computing it raised no error: a failed statement leaves the
-// variable as it was.
+// variable as it was. The store itself is unconditional (of the old value after an
+// error), so that the compiler knows the variable's value after it and need not read
+// it back from memory: only the program thread touches its variables.
 template <class T>
 inline void store(T& variable, T value) {
-    if (!error_pending()) [[likely]] variable = value;
+    if (error_pending()) [[unlikely]] value = variable;
+    variable = value;
 }

@@ -833,34 +833,83 @@ struct Emitter {
         }
     }
 
-    // Floating +, - and * over numeric variables, constants and literals can fail only by
-    // overflow, and a value that is not finite stays so through them: such a chain is
-    // tested once, at its top, and reports the same error its steps would.
+    // Floating +, -, * and / over numeric variables, constants and literals: a chain. A
+    // value that is not finite stays so through +, - and *, and through / but as a
+    // divisor (x / inf is 0). Every failure of a step, an overflow or a division by zero,
+    // makes such a value. So a chain is computed without tests and tested once: its result
+    // and the sum of its divisors that are not leaves (a false alarm, a sum that overflows,
+    // only costs the exact pass). A chain without / fails only by overflow, which its result
+    // shows; one with / computes itself again step by step when the test fails, its steps'
+    // tests then raising the error the program would have met first.
+    static bool chain_leaf(const Expr& a) {
+        return is_numeric(a.type) &&
+               (a.kind == ExprKind::number ||
+                (a.kind == ExprKind::name && a.symbol &&
+                 (a.symbol->kind == SymbolKind::variable || a.symbol->kind == SymbolKind::parameter ||
+                  a.symbol->kind == SymbolKind::constant)));
+    }
+
+    static bool chain_operator(Operator op) {
+        return op == Operator::add || op == Operator::subtract || op == Operator::multiply || op == Operator::divide;
+    }
+
     static bool float_chain(const Expr& e) {
-        if (e.kind != ExprKind::binary || !is_floating(e.type) ||
-            (e.op != Operator::add && e.op != Operator::subtract && e.op != Operator::multiply)) {
-            return false;
-        }
+        if (e.kind != ExprKind::binary || !is_floating(e.type) || !chain_operator(e.op)) return false;
+        // A leaf's conversion that could overflow would raise its error in the untested
+        // pass, ahead of a division by zero before it.
+        bool divides = chain_divides(e);
         for (const ExprPtr& a : e.args) {
-            bool leaf = is_numeric(a->type) &&
-                        (a->kind == ExprKind::number ||
-                         (a->kind == ExprKind::name && a->symbol &&
-                          (a->symbol->kind == SymbolKind::variable || a->symbol->kind == SymbolKind::parameter ||
-                           a->symbol->kind == SymbolKind::constant)));
-            if (!leaf && !(a->type == e.type && float_chain(*a))) return false;
+            if (chain_leaf(*a)) {
+                if (divides && !cannot_fail(*a, e.type)) return false;
+            } else if (!(a->type == e.type && float_chain(*a))) {
+                return false;
+            }
         }
         return true;
     }
 
+    // True when a chain divides by something other than a constant that is not 0.
+    static bool chain_divides(const Expr& e) {
+        if (e.kind != ExprKind::binary) return false;
+        if (e.op == Operator::divide && !nonzero_constant(*e.args[1], e.type)) return true;
+        return chain_divides(*e.args[0]) || chain_divides(*e.args[1]);
+    }
+
+    static bool nonzero_constant(const Expr& e, BasicType t) {
+        ConstantValue c, typed;
+        return fold_constant(e, c) && convert_constant(c, t, typed) && typed.number != 0;
+    }
+
     std::string float_chain_code(const Expr& e) {
-        static const char* const signs[] = {" + ", " - ", " * "};
-        int sign = e.op == Operator::add ? 0 : e.op == Operator::subtract ? 1 : 2;
+        static const char* const signs[] = {" + ", " - ", " * ", " / "};
+        int sign = e.op == Operator::add ? 0 : e.op == Operator::subtract ? 1 : e.op == Operator::multiply ? 2 : 3;
         std::string operands[2];
         for (int i = 0; i < 2; ++i) {
             const Expr& a = *e.args[static_cast<size_t>(i)];
             operands[i] = a.kind == ExprKind::binary ? float_chain_code(a) : conv(a, e.type);
         }
         return cast(e.type, operands[0] + signs[sign] + operands[1]);
+    }
+
+    // The chain's divisors that are not leaves, as C++ to add up.
+    void chain_divisors(const Expr& e, std::vector<std::string>& out) {
+        if (e.kind != ExprKind::binary) return;
+        if (e.op == Operator::divide && e.args[1]->kind == ExprKind::binary) out.push_back(float_chain_code(*e.args[1]));
+        chain_divisors(*e.args[0], out);
+        chain_divisors(*e.args[1], out);
+    }
+
+    std::string float_chain_tested(const Expr& e) {
+        if (!chain_divides(e)) return "float_checked(" + float_chain_code(e) + ")";
+        std::vector<std::string> divisors;
+        chain_divisors(e, divisors);
+        std::string code = "float_tested(" + float_chain_code(e);
+        if (!divisors.empty()) {
+            std::string sum;
+            for (const std::string& d : divisors) sum += (sum.empty() ? "" : " + ") + d;
+            code += ", " + cast(e.type, sum);
+        }
+        return code + ", [&] { return " + binary_steps(e) + "; })";
     }
 
     std::string binary(const Expr& e) {
@@ -873,7 +922,15 @@ struct Emitter {
         if (is_relation(e.op)) return relation(e.op, a, b);
         BasicType t = e.type;
         if (t == BasicType::string) return "string_concat(" + expr(a) + ", " + expr(b) + ")";
-        if (float_chain(e)) return "float_checked(" + float_chain_code(e) + ")";
+        if (float_chain(e) && !quotient_cannot_fail(e)) return float_chain_tested(e);
+        return binary_steps(e);
+    }
+
+    // A binary operation tested step by step (its operands in their own way).
+    std::string binary_steps(const Expr& e) {
+        const Expr& a = *e.args[0];
+        const Expr& b = *e.args[1];
+        BasicType t = e.type;
         std::string x = conv(a, t), y = conv(b, t);
         switch (e.op) {
         case Operator::add:
@@ -884,8 +941,7 @@ struct Emitter {
             return is_integer(t) ? "multiply_checked(" + x + ", " + y + ")" : "float_checked(" + cast(t, x + " * " + y) + ")";
         case Operator::divide: {
             // A divisor that is a constant other than 0 needs no test for zero.
-            ConstantValue c, typed;
-            if (is_floating(t) && fold_constant(b, c) && convert_constant(c, t, typed) && typed.number != 0) {
+            if (is_floating(t) && nonzero_constant(b, t)) {
                 if (quotient_cannot_fail(e)) return cast(t, x + " / " + y);
                 return "float_checked(" + cast(t, x + " / " + y) + ")";
             }
@@ -1066,9 +1122,16 @@ struct Emitter {
             return;
         }
         std::string n = std::to_string(s.line);
-        if (!temporaries) line("frame_after_plain(" + n + ");");
-        else if (in_function()) line("frame_after_statement_in(" + mark() + ", " + n + ");");
-        else line("frame_after_statement(" + n + ");");
+        if (!temporaries) line(frame_name("frame_after_plain") + "(" + n + ");");
+        else if (in_function()) line(frame_name("frame_after_statement_in") + "(" + mark() + ", " + n + ");");
+        else line(frame_name("frame_after_statement") + "(" + n + ");");
+    }
+
+    // A frame's function: a program with event handlers takes the frames whose check may
+    // run them (the runtime's frames otherwise tell the compiler that it runs nothing of
+    // the program).
+    std::string frame_name(const char* name) const {
+        return analysis.event_labels.empty() ? name : std::string(name) + "<with_event_handlers>";
     }
 
     void retry_label(const Stmt& s) {
@@ -1084,7 +1147,7 @@ struct Emitter {
             return frame(s, true);
         }
         std::string n = std::to_string(s.line);
-        line(in_function() ? "frame_after_line_input_in(" + mark() + ", " + n + ");" : "frame_after_line_input(" + n + ");");
+        line(in_function() ? frame_name("frame_after_line_input_in") + "(" + mark() + ", " + n + ");" : frame_name("frame_after_line_input") + "(" + n + ");");
     }
 
     // The test of a loop or block: a condition whose frame reports at `line`; RESUME NEXT
@@ -1105,12 +1168,12 @@ struct Emitter {
         }
         std::string n = std::to_string(line_number);
         if (block_if) {
-            if (!temporaries) return "frame_block_if_plain(" + n + ", " + value + ")";
-            return in_function() ? "frame_block_if_in(" + mark() + ", " + n + ", " + value + ")"
-                                 : "frame_block_if(" + n + ", " + value + ")";
+            if (!temporaries) return frame_name("frame_block_if_plain") + "(" + n + ", " + value + ")";
+            return in_function() ? frame_name("frame_block_if_in") + "(" + mark() + ", " + n + ", " + value + ")"
+                                 : frame_name("frame_block_if") + "(" + n + ", " + value + ")";
         }
-        if (!temporaries) return "frame_test(" + n + ", " + value + " != 0)";
-        return "frame_loop_test(" + mark() + ", " + n + ", " + value + ")";
+        if (!temporaries) return frame_name("frame_test") + "(" + n + ", " + value + " != 0)";
+        return frame_name("frame_loop_test") + "(" + mark() + ", " + n + ", " + value + ")";
     }
 
     // ------------------------------------------------------------------ statements
@@ -1299,7 +1362,7 @@ struct Emitter {
         case StmtKind::stop:
             if (traps) {
                 line("trap_program_end(trap_scope);");
-                line("frame_after_plain(" + std::to_string(s.line) + ");");
+                line(frame_name("frame_after_plain") + "(" + std::to_string(s.line) + ");");
             }
             return line("end_program();");
         case StmtKind::system: return line("end_program_now();");
@@ -1592,7 +1655,7 @@ struct Emitter {
                 // A test that cannot fail has no error to enter its block for: only the
                 // block's entry is checked.
                 std::string test = condition_cannot_fail(*b.condition)
-                                       ? "frame_block_if_cannot_fail(" + std::to_string(b.line) + ", " +
+                                       ? frame_name("frame_block_if_cannot_fail") + "(" + std::to_string(b.line) + ", " +
                                              condition(*b.condition) + ")"
                                        : tested(b.line, condition(*b.condition), temporaries_of(*b.condition), after, true);
                 line(std::string(i == 0 ? "if (" : "} else if (") + test + ") {");
@@ -1664,7 +1727,7 @@ struct Emitter {
             std::string test = tested(s.next_line, stepped + " ? -1 : 0", false, end);
             line("if (" + test + ") goto for_body_" + id + ";");
         } else {
-            line("if (frame_test(" + std::to_string(s.next_line) + ", " + stepped + ")) goto for_body_" + id + ";");
+            line("if (" + frame_name("frame_test") + "(" + std::to_string(s.next_line) + ", " + stepped + ")) goto for_body_" + id + ";");
         }
         label_line(end);
     }
@@ -1700,7 +1763,7 @@ struct Emitter {
             std::string test = tested(s.next_line, condition(*s.value), temporaries_of(*s.value), end);
             line("if (" + std::string(s.until ? "!" : "") + "(" + test + ")) goto do_top_" + id + ";");
         } else {
-            line("frame_after_plain(" + std::to_string(s.next_line) + ");");
+            line(frame_name("frame_after_plain") + "(" + std::to_string(s.next_line) + ");");
             line("goto do_top_" + id + ";");
         }
         label_line(end);
@@ -2227,7 +2290,7 @@ struct Emitter {
         block(program.body);
         if (traps) {
             line("trap_program_end(trap_scope);");
-            line("frame_after_plain(" + std::to_string(last_line()) + ");");
+            line(frame_name("frame_after_plain") + "(" + std::to_string(last_line()) + ");");
         }
         line("end_program();");
         std::string module_code = replace_return_points(body, module_scope);

@@ -26,11 +26,31 @@ extern RuntimeFlags runtime_flags;
 // Sets every flag back to its start value (tests).
 void runtime_flags_reset();
 
+// A relaxed read of one of the flags above, for the tests a translated program makes
+// after every statement. The compiler takes any atomic access, relaxed or not, as one
+// that may touch all memory, so a program's variables could not stay in registers across
+// a statement; this read is a single aligned 32-bit load, which the processors the
+// runtime is built for make atomically, and which the compiler sees as reading the flag
+// alone (volatile: it is made every time, never moved out of a loop). Under the thread
+// checker it is the atomic load, which the checker understands.
+inline int32_t read_flag(const std::atomic<int32_t>& flag) {
+#if (defined(__x86_64__) || defined(__aarch64__)) && !defined(__SANITIZE_THREAD__)
+    static_assert(sizeof(flag) == sizeof(int32_t) && std::atomic<int32_t>::is_always_lock_free);
+    int32_t value;
+#if defined(__x86_64__)
+    asm volatile("movl %1, %0" : "=r"(value) : "m"(*reinterpret_cast<const int32_t*>(&flag)));
+#else
+    asm volatile("ldr %w0, %1" : "=r"(value) : "m"(*reinterpret_cast<const int32_t*>(&flag)));
+#endif
+    return value;
+#else
+    return flag.load(std::memory_order_relaxed);
+#endif
+}
+
 // True while a run-time error waits to be reported: every runtime operation then
 // returns at once without effect.
-inline bool error_pending() {
-    return runtime_flags.pending_error.load(std::memory_order_relaxed) != 0;
-}
+inline bool error_pending() { return read_flag(runtime_flags.pending_error) != 0; }
 
 // ---------------------------------------------------------------- conventional memory
 

@@ -12,9 +12,11 @@
 #include <utility>
 
 // Raise the errors; kept out of line and marked cold so that the inline paths stay small.
-[[gnu::cold]] void language_overflow();
-[[gnu::cold]] void language_division_by_zero();
-[[gnu::cold]] void language_illegal_call();
+// They only record the error (leaf: they never call back into the program), so a
+// program's variables may stay in registers across the tests that call them.
+[[gnu::cold, gnu::leaf]] void language_overflow();
+[[gnu::cold, gnu::leaf]] void language_division_by_zero();
+[[gnu::cold, gnu::leaf]] void language_illegal_call();
 
 // ---------------------------------------------------------------- truth values
 
@@ -127,6 +129,23 @@ inline F float_checked(F x) {
 template <class To, class F>
 inline To narrow_float(F x) {
     return float_checked(static_cast<To>(x));
+}
+
+// A floating chain of +, -, * and / over variables and constants, computed without a
+// test of its steps: `value` is its result and `divisors` the sum of its divisors that
+// are not plain values. Every failing step leaves a value that is not finite, which
+// reaches the result or a divisor; then the chain is computed again by `steps`, whose
+// tests raise the error that came first.
+template <class F, class Steps>
+inline F float_tested(F value, F divisors, Steps steps) {
+    if (!std::isfinite(value + divisors)) [[unlikely]] return steps();
+    return value;
+}
+
+template <class F, class Steps>
+inline F float_tested(F value, Steps steps) {
+    if (!std::isfinite(value)) [[unlikely]] return steps();
+    return value;
 }
 
 template <class F>

@@ -72,7 +72,7 @@ TEST_F(Frame, StartUpErrorIsReportedAtTheFirstStatement) {
 TEST_F(Frame, BlockIfWhoseComparisonFailsEntersTheBlockAndReportsAtTheIf) {
     // The form that releases the condition's temporaries and the one for a condition
     // that made none.
-    for (bool (*block_if)(int32_t, int32_t) : {frame_block_if, frame_block_if_plain}) {
+    for (bool (*block_if)(int32_t, int32_t) : {frame_block_if<>, frame_block_if_plain<>}) {
         EXPECT_FALSE(block_if(38, 0));
         EXPECT_TRUE(block_if(38, -1));
         headless_platform.answers = {box_answer_yes};

@@ -72,6 +72,9 @@ void statement_check(int32_t line, int32_t, const char*) {
     record("LINE " + std::to_string(line));
     runtime_flags.check_pending.store(1);
 }
+void statement_check_without_handlers(int32_t line, int32_t include_line, const char* include_name) {
+    statement_check(line, include_line, include_name);
+}
 int32_t release_temporaries_to(uint32_t, int32_t value) { return value; }
 void program_prologue() { record("PROLOGUE"); }
 void chain_handover_check() { record("CHAIN CHECK"); }
