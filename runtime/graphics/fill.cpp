@@ -160,8 +160,7 @@ void span_fill(ImageRecord& d, const PixelBox& box, int32_t start_x, int32_t sta
     };
     auto push = [&](int32_t y, int32_t left, int32_t right, int32_t dy) {
         if (y < box.top || y > box.bottom || left > right) return;
-        w.seeds.push_back(FillSeed{static_cast<uint16_t>(y), static_cast<uint16_t>(left), static_cast<uint16_t>(right),
-                                   static_cast<int16_t>(dy)});
+        w.seeds.push_back(FillSeed::of(y, left, right, dy));
     };
 
     w.seeds.clear();
@@ -173,7 +172,7 @@ void span_fill(ImageRecord& d, const PixelBox& box, int32_t start_x, int32_t sta
     while (!w.seeds.empty()) {
         const FillSeed seed = w.seeds.back();
         w.seeds.pop_back();
-        const int32_t y = seed.y, from = seed.left, to = seed.right, dy = seed.dy;
+        const int32_t y = seed.y(), from = seed.left(), to = seed.right(), dy = seed.dy();
         FillRow<Pixel> row = row_at(y);
         for (int32_t x = row.next_open(from, to); x <= to; x = row.next_open(x, to)) {
             auto [run_left, run_right] = take_run(row, y, x);

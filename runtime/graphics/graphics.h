@@ -18,10 +18,20 @@ struct BasicString;
 // ---------------------------------------------------------------- working storage
 
 // One seed of the flood fill: the pixels left..right of row y are to be scanned, found
-// beside a run of row y - dy.
+// beside a run of row y - dy. Kept packed in one 64-bit word (y, left, right and dy from
+// the low bits up, 16 bits each): a seed is often popped just after it was pushed, and
+// reading it whole from four 2-byte stores would wait for them to reach the cache.
 struct FillSeed {
-    uint16_t y, left, right;
-    int16_t dy;
+    uint64_t packed;
+
+    static FillSeed of(int32_t y, int32_t left, int32_t right, int32_t dy) {
+        return {uint64_t(uint16_t(y)) | uint64_t(uint16_t(left)) << 16 | uint64_t(uint16_t(right)) << 32 |
+                uint64_t(uint16_t(dy)) << 48};
+    }
+    int32_t y() const { return uint16_t(packed); }
+    int32_t left() const { return uint16_t(packed >> 16); }
+    int32_t right() const { return uint16_t(packed >> 32); }
+    int32_t dy() const { return int16_t(uint16_t(packed >> 48)); }
 };
 
 // Bytes that start as zeros without being written: a large map comes from fresh pages,
