@@ -33,8 +33,15 @@ void runtime_flags_reset();
 // runtime is built for make atomically, and which the compiler sees as reading the flag
 // alone (volatile: it is made every time, never moved out of a loop). Under the thread
 // checker it is the atomic load, which the checker understands.
+#if defined(__SANITIZE_THREAD__)
+#define RUNTIME_THREAD_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RUNTIME_THREAD_CHECKER 1
+#endif
+#endif
 inline int32_t read_flag(const std::atomic<int32_t>& flag) {
-#if (defined(__x86_64__) || defined(__aarch64__)) && !defined(__SANITIZE_THREAD__)
+#if (defined(__x86_64__) || defined(__aarch64__)) && !defined(RUNTIME_THREAD_CHECKER)
     static_assert(sizeof(flag) == sizeof(int32_t) && std::atomic<int32_t>::is_always_lock_free);
     int32_t value;
 #if defined(__x86_64__)
